@@ -1,0 +1,39 @@
+// The shared state objects: created once at start-up, owned by the core and handed to every command for
+// the life of the process. Commands reach shared data only through them.
+#pragma once
+
+#include <memory>
+
+#include "core/desktop.h"
+#include "core/events.h"
+#include "core/worker_pool.h"
+#include "pedal/connection_state.h"
+
+namespace vkt::core {
+
+// Firmware update bookkeeping, the server endpoint, the release channel choice, the application update and
+// the usage statistics are filled in by their subsystems as those are built.
+struct FirmwareState {};
+struct ServerState {};
+struct ChannelsState {};
+struct AppUpdateState {};
+struct StatsState {};
+
+struct AppState {
+    AppState(std::shared_ptr<pedal::HidBackend> hid_backend, Desktop& desktop_face)
+        : connection(std::move(hid_backend)), desktop(desktop_face) {}
+
+    pedal::ConnectionState connection;
+    FirmwareState firmware;
+    ServerState server;
+    ChannelsState channels;
+    AppUpdateState app_update;
+    std::unique_ptr<StatsState> stats;  // created during setup
+
+    EventHub events;
+    Desktop& desktop;
+    // The pool reserved for blocking work: every pedal exchange, USB listing, pkexec.
+    WorkerPool blocking_pool{"vkt-blocking"};
+};
+
+}  // namespace vkt::core

@@ -1,0 +1,34 @@
+// Carries calls from a face to the registry: each call runs as its own task on the command executor, so
+// that calls overlap as they do from the interface, and its answer goes to the caller's callback on the
+// executor's thread (the face posts it on to its own thread if it needs to).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/command_result.h"
+#include "core/json.h"
+#include "core/outbound.h"
+#include "core/registry.h"
+#include "core/worker_pool.h"
+
+namespace vkt::core {
+
+class CommandHost {
+public:
+    CommandHost(const Registry& registry, AppState& state);
+
+    using Done = std::function<void(CommandResult)>;
+    // Refuses unknown commands and bad arguments at once, on the calling thread, without starting a task.
+    void call(std::string name, Json args, std::shared_ptr<Outbound> outbound, Done done);
+    // Waits for every call that has started to answer.
+    void wait_idle() { executor_.wait_idle(); }
+
+private:
+    const Registry& registry_;
+    AppState& state_;
+    WorkerPool executor_{"vkt-commands"};
+};
+
+}  // namespace vkt::core

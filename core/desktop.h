@@ -1,0 +1,32 @@
+// What the services need from the desktop. The window face implements it with GTK; the headless face
+// answers without a desktop.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/command_result.h"
+
+namespace vkt::core {
+
+struct WorkArea {
+    int x = 0, y = 0, width = 0, height = 0;  // physical pixels
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // A modal message box; kind is "error", "warning" or "info".
+    virtual void message_box(const std::string& title, const std::string& message, const std::string& kind) = 0;
+    // Opens an address or a file with the desktop's default application.
+    virtual Outcome<bool> open_with_default_app(const std::string& uri) = 0;
+};
+
+// The headless face: no desktop, so nothing is shown and nothing is opened.
+class NoDesktop : public Desktop {
+public:
+    void message_box(const std::string& title, const std::string& message, const std::string& kind) override;
+    Outcome<bool> open_with_default_app(const std::string& uri) override;
+};
+
+}  // namespace vkt::core

@@ -1,0 +1,57 @@
+// The one table of commands: names, argument types and handlers. Arguments are checked here, before a
+// handler runs, so that a refused call leaves all state as it was.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/arg_type.h"
+#include "core/channel.h"
+#include "core/command_result.h"
+#include "core/json.h"
+#include "core/outbound.h"
+
+namespace vkt::core {
+
+struct AppState;
+
+// What a handler may reach: the shared state objects and the caller's transport (for its channels).
+class CommandContext {
+public:
+    CommandContext(AppState& state, std::shared_ptr<Outbound> outbound)
+        : state_(state), outbound_(std::move(outbound)) {}
+    AppState& state() const { return state_; }
+    // The channel passed as argument `key`; the registry has checked its form.
+    std::unique_ptr<Channel> channel(const Json& args, const std::string& key) const;
+
+private:
+    AppState& state_;
+    std::shared_ptr<Outbound> outbound_;
+};
+
+using Handler = std::function<CommandResult(const Json& args, CommandContext& context)>;
+
+class Registry {
+public:
+    void add(std::string name, std::vector<Param> params, Handler handler);
+    // Checks the arguments and runs the handler on the calling thread. `args` may be null (no arguments).
+    CommandResult call(const std::string& name, const Json& args, CommandContext& context) const;
+    // The refusal text for these arguments, or nothing when the call may run.
+    std::optional<std::string> refusal(const std::string& name, const Json& args) const;
+    std::vector<std::string> names() const;
+    bool contains(const std::string& name) const { return commands_.count(name) != 0; }
+
+private:
+    struct Command {
+        std::vector<Param> params;
+        Handler handler;
+    };
+    std::map<std::string, Command> commands_;
+};
+
+std::string command_not_found(const std::string& name);
+
+}  // namespace vkt::core

@@ -1,0 +1,98 @@
+#include "pedal/hidapi_backend.h"
+
+
+#include <hidapi/hidapi.h>
+
+namespace vkt::pedal {
+namespace {
+
+std::optional<std::string> utf8(const wchar_t* text) {
+    if (!text || !*text) return std::nullopt;
+    // hidapi hands wide strings; they are encoded as UTF-8 here so that the C locale cannot mangle them.
+    std::string out;
+    for (const wchar_t* c = text; *c; ++c) {
+        auto code = static_cast<std::uint32_t>(*c);
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string error_text(hid_device* device) {
+    auto text = utf8(hid_error(device));
+    return text ? *text : std::string("unknown HID error");
+}
+
+class HidapiDevice : public HidDevice {
+public:
+    explicit HidapiDevice(hid_device* device) : device_(device) {}
+    ~HidapiDevice() override { hid_close(device_); }
+
+    Outcome<std::size_t> send_feature_report(std::span<const std::uint8_t> report) override {
+        int sent = hid_send_feature_report(device_, report.data(), report.size());
+        if (sent < 0) return Outcome<std::size_t>::error(error_text(device_));
+        return static_cast<std::size_t>(sent);
+    }
+    Outcome<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) override {
+        int got = hid_get_feature_report(device_, buffer.data(), buffer.size());
+        if (got < 0) return Outcome<std::size_t>::error(error_text(device_));
+        return static_cast<std::size_t>(got);
+    }
+    Outcome<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) override {
+        int got = hid_read_timeout(device_, buffer.data(), buffer.size(), timeout_ms);
+        if (got < 0) return Outcome<std::size_t>::error(error_text(device_));
+        return static_cast<std::size_t>(got);
+    }
+
+private:
+    hid_device* device_;
+};
+
+class HidapiContext : public HidContext {
+public:
+    std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id) override {
+        std::vector<HidDeviceInfo> found;
+        hid_device_info* list = hid_enumerate(vendor_id, 0);
+        for (auto* entry = list; entry; entry = entry->next) {
+            if (entry->vendor_id != vendor_id) continue;
+            found.push_back({entry->vendor_id, entry->product_id, utf8(entry->manufacturer_string),
+                             utf8(entry->product_string), utf8(entry->serial_number)});
+        }
+        hid_free_enumeration(list);
+        return found;
+    }
+    Outcome<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id, std::uint16_t product_id) override {
+        hid_device* device = hid_open(vendor_id, product_id, nullptr);
+        if (!device) return Outcome<std::unique_ptr<HidDevice>>::error(error_text(nullptr));
+        return std::unique_ptr<HidDevice>(std::make_unique<HidapiDevice>(device));
+    }
+};
+
+class HidapiBackend : public HidBackend {
+public:
+    Outcome<std::unique_ptr<HidContext>> start() override {
+        // hid_init is idempotent and its enumeration reads the device tree afresh on every call, so a
+        // started library serves as a fresh context each time; it is never torn down under an open handle.
+        if (hid_init() != 0) return Outcome<std::unique_ptr<HidContext>>::error(error_text(nullptr));
+        return std::unique_ptr<HidContext>(std::make_unique<HidapiContext>());
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HidBackend> make_hidapi_backend() { return std::make_unique<HidapiBackend>(); }
+
+}  // namespace vkt::pedal
