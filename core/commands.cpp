@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "pedal/hid_service.h"
 #include "pedal/pedal_commands.h"
 
 namespace vkt::core {
@@ -66,7 +65,6 @@ std::vector<PlannedCommand> planned_commands() {
 }  // namespace
 
 void register_all_commands(Registry& registry) {
-    pedal::register_commands(registry);
     pedal::register_pedal_commands(registry);
     for (auto& command : planned_commands()) {
         std::string name = command.name;

@@ -9,6 +9,7 @@
 
 #include "core/command_result.h"
 #include "core/guarded.h"
+#include "pedal/device.h"
 #include "pedal/hid_backend.h"
 
 namespace vkt::pedal {
@@ -21,6 +22,9 @@ public:
     explicit ConnectionState(std::shared_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
 
     HidBackend& backend() { return *backend_; }
+    // How resend waits pass; tests replace it with a clock of their own.
+    const Sleeper& sleeper() const { return sleeper_; }
+    void set_sleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
 
     // The connection lock; nothing when it is broken.
     std::optional<Access> lock() { return device_.lock(); }
@@ -38,6 +42,7 @@ public:
 
 private:
     std::shared_ptr<HidBackend> backend_;
+    Sleeper sleeper_ = real_sleeper();
     core::Guarded<Handle> device_;
     std::atomic<bool> update_running_{false};
 };

@@ -1,5 +1,5 @@
-// The pedal commands beyond connecting: their argument types, the slot checks that come before the pedal
-// is touched, and the command prologue.
+// Registers every pedal command: connecting, live values, calibration, curves, presets, brake and
+// input response.
 #pragma once
 
 #include "core/registry.h"

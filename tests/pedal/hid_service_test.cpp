@@ -57,7 +57,7 @@ TEST(ConnectDevice, OpensThePedalAndLogsEachStep) {
     testing::LogCapture log;
     testing::AppFixture fixture;
     EXPECT_EQ(fixture.call("connect_device", kPedalIds).value(), "Connected successfully");
-    EXPECT_EQ(fixture.call("read_live_values").error_text(), "read_live_values is not available in this version yet");
+    EXPECT_TRUE(fixture.call("read_device_uid").ok()) << "later commands reach the opened pedal";
     auto text = log.text();
     EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::hid_service] [INFO] Initializing HID API to connect to "
                                 "VID: 0x0483, PID: 0xA575\n"));

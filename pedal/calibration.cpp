@@ -1,0 +1,71 @@
+#include "pedal/calibration.h"
+
+#include <fmt/format.h>
+
+#include "core/logger.h"
+#include "pedal/pedal_command.h"
+#include "pedal/records_json.h"
+#include "pedal/slots.h"
+
+namespace vkt::pedal {
+namespace {
+
+using namespace protocol;
+
+CommandResult read_calibration(const Json& args, PedalLink& link) {
+    auto slot = args.at("slot").get<std::uint8_t>();
+    auto config = decode_calibration(get_feature(link.device, kActiveCalibration + slot));
+    if (!config) return CommandResult::failure(config.error());
+    return CommandResult::success(to_json(config.value()));
+}
+
+CommandResult write_calibration(const Json& args, PedalLink& link) {
+    auto slot = args.at("slot").get<std::uint8_t>();
+    core::log::info("hid_service", "Writing hardware calibration to slot {} (report ID 0x{:02X})", slot,
+                    kActiveCalibration + slot);
+    auto failed = [](std::string message) {
+        core::log::error("hid_service", "HID write error during calibration: {}", message);
+        return CommandResult::failure(std::move(message));
+    };
+    auto report = encode_calibration(slot, calibration_from_json(args.at("config")));
+    if (!report) return failed(report.error());
+    auto sent = send_report_with_retry(link.device, report.value(), link.sleep);
+    if (!sent) return failed("HID write error: " + sent.error());
+    return CommandResult::success(fmt::format("Calibration saved to profile {}", slot));
+}
+
+CommandResult read_active_calibration(PedalLink& link) {
+    auto slot = decode_active_slot(get_feature(link.device, kActiveCalibration));
+    if (!slot) return CommandResult::failure(slot.error());
+    return CommandResult::success(slot.value());
+}
+
+CommandResult set_active_calibration(const Json& args, PedalLink& link) {
+    auto slot = args.at("slotId").get<std::uint8_t>();
+    core::log::info("preset", "Commanding hardware to switch to Calibration Preset {}", slot);
+    auto sent = send_report_with_retry(link.device, encode_active_slot(kActiveCalibration, slot), link.sleep);
+    if (!sent) {
+        auto message = "Failed to set active calibration: " + sent.error();
+        core::log::error("preset", "{}", message);
+        return CommandResult::failure(message);
+    }
+    return CommandResult::success(fmt::format("Active calibration changed to profile {}", slot));
+}
+
+}  // namespace
+
+void register_calibration_commands(core::Registry& registry) {
+    using core::ArgType;
+    add_pedal_command(registry, {"read_calibration", {{"slot", ArgType::u8()}}, slot_precheck("slot", slot_refusal),
+                                 read_calibration});
+    add_pedal_command(registry, {"write_calibration",
+                                 {{"slot", ArgType::u8()}, {"config", calibration_config_type()}},
+                                 slot_precheck("slot", slot_refusal),
+                                 write_calibration});
+    add_pedal_command(registry, {"read_active_calibration", {}, nullptr,
+                                 [](const Json&, PedalLink& link) { return read_active_calibration(link); }});
+    add_pedal_command(registry, {"set_active_calibration", {{"slotId", ArgType::u8()}},
+                                 slot_precheck("slotId", slot_refusal), set_active_calibration});
+}
+
+}  // namespace vkt::pedal

@@ -1,0 +1,63 @@
+#include "pedal/live_values.h"
+
+#include "core/logger.h"
+#include "pedal/pedal_command.h"
+#include "pedal/records_json.h"
+
+namespace vkt::pedal {
+namespace {
+
+using namespace protocol;
+
+constexpr const char* kModule = "hid_service";
+
+CommandResult read_live_values(PedalLink& link) {
+    auto raw_answer = get_feature(link.device, kRawReadings);
+    if (!raw_answer) return CommandResult::failure("Read failed: " + raw_answer.error());
+    auto report = drain_input_reports(link.device);
+    if (!report) return CommandResult::failure(report.error());
+    auto axes = decode_axes(report->data());
+    if (!axes) return CommandResult::failure(axes.error());
+    return CommandResult::success(to_json(decode_raw_readings(raw_answer.value()), axes.value()));
+}
+
+CommandResult read_device_uid(PedalLink& link) {
+    auto uid = decode_unique_id(get_feature(link.device, kUniqueId));
+    if (!uid) return CommandResult::failure(uid.error());
+    return CommandResult::success(uid.value());
+}
+
+CommandResult read_firmware_info(PedalLink& link) {
+    auto info = decode_firmware_info(get_feature(link.device, kFirmwareInfo));
+    if (!info) info = decode_firmware_info(get_feature(link.device, kFirmwareInfo));
+    if (!info) {
+        core::log::info(kModule, "{}: treating it as firmware 1.0.0", info.error());
+        return CommandResult::success(nullptr);
+    }
+    core::log::info(kModule, "Pedal firmware {}.{}.{} (build {}, layout {}), needs configurator {}.{}+", info->major,
+                    info->minor, info->patch, info->build_id, info->layout, info->min_app_major, info->min_app_minor);
+    return CommandResult::success(to_json(info.value()));
+}
+
+CommandResult read_reading_reference(PedalLink& link) {
+    auto reference = decode_reading_reference(get_feature(link.device, kInputDiagnostics));
+    if (!reference) return CommandResult::failure(reference.error());
+    if (!reference.value()) return CommandResult::success(nullptr);
+    return CommandResult::success(to_json(*reference.value()));
+}
+
+}  // namespace
+
+void register_live_value_commands(core::Registry& registry) {
+    add_pedal_command(registry, {"read_live_values", {}, nullptr,
+                                 [](const Json&, PedalLink& link) { return read_live_values(link); },
+                                 PrologueTexts::LiveValues});
+    add_pedal_command(registry, {"read_device_uid", {}, nullptr,
+                                 [](const Json&, PedalLink& link) { return read_device_uid(link); }});
+    add_pedal_command(registry, {"read_firmware_info", {}, nullptr,
+                                 [](const Json&, PedalLink& link) { return read_firmware_info(link); }});
+    add_pedal_command(registry, {"read_reading_reference", {}, nullptr,
+                                 [](const Json&, PedalLink& link) { return read_reading_reference(link); }});
+}
+
+}  // namespace vkt::pedal

@@ -1,0 +1,30 @@
+#include "pedal/pedal_command.h"
+
+#include "core/app_state.h"
+#include "core/run_on_worker.h"
+
+namespace vkt::pedal {
+
+void add_pedal_command(core::Registry& registry, PedalCommand command) {
+    auto handler = [precheck = command.precheck, exchange = command.exchange, texts = command.texts](
+                       const Json& args, core::CommandContext& context) {
+        auto& connection = context.state().connection;
+        return core::run_on_worker(context.state().blocking_pool, [&]() -> CommandResult {
+            if (precheck) {
+                if (auto refused = precheck(args)) return CommandResult::failure(*refused);
+            }
+            return with_connected_pedal(connection, texts, [&](HidDevice& device) {
+                PedalLink link{device, connection.sleeper()};
+                return exchange(args, link);
+            });
+        });
+    };
+    registry.add(std::move(command.name), std::move(command.params), std::move(handler));
+}
+
+std::function<std::optional<std::string>(const Json&)> slot_precheck(
+    std::string key, std::optional<std::string> (*check)(std::uint8_t)) {
+    return [key = std::move(key), check](const Json& args) { return check(args.at(key).get<std::uint8_t>()); };
+}
+
+}  // namespace vkt::pedal

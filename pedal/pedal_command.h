@@ -1,0 +1,37 @@
+// How a pedal command is put together: its argument types, the checks that need no pedal, then (on the
+// blocking pool) the prologue and the exchange with the pedal under the connection lock.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/registry.h"
+#include "pedal/device.h"
+#include "pedal/hid_service.h"
+
+namespace vkt::pedal {
+
+// What an exchange works with: the open pedal and the clock its resends wait on.
+struct PedalLink {
+    HidDevice& device;
+    const Sleeper& sleep;
+};
+
+struct PedalCommand {
+    std::string name;
+    std::vector<core::Param> params;
+    // A refusal that needs no pedal (slot numbers); runs before the prologue.
+    std::function<std::optional<std::string>(const Json& args)> precheck;
+    std::function<CommandResult(const Json& args, PedalLink& link)> exchange;
+    PrologueTexts texts = PrologueTexts::DeviceCommand;
+};
+
+void add_pedal_command(core::Registry& registry, PedalCommand command);
+
+// The precheck of a command whose slot argument `key` passes `check`.
+std::function<std::optional<std::string>(const Json&)> slot_precheck(
+    std::string key, std::optional<std::string> (*check)(std::uint8_t));
+
+}  // namespace vkt::pedal
