@@ -1,6 +1,7 @@
 #include "pedal/simulated_pedal.h"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 #include "pedal/hid_service.h"
@@ -53,9 +54,18 @@ private:
     std::shared_ptr<SimulatedPedal> pedal_;
 };
 
+// The pedal is a full-speed USB device polled once per 1 ms frame; it puts one input report in each frame.
+constexpr auto kFrame = std::chrono::milliseconds(1);
+// Report id, three axes and the byte of the game controller's (unused) buttons.
+constexpr std::size_t kInputReportLength = 8;
+
 }  // namespace
 
-SimulatedPedal::SimulatedPedal(Model model) : model_(std::move(model)) {}
+SimulatedPedal::SimulatedPedal(Model model)
+    : model_(std::move(model)),
+      firmware_({model_.firmware_version, model_.min_app_version, model_.signing_key_code, model_.build_id,
+                 model_.serial_number}),
+      powered_up_(Clock::now()) {}
 
 HidDeviceInfo SimulatedPedal::identity() const {
     return {kPedalVendorId, kPedalProductId, "Vektorik", "VKT Pedals (Simulated)", model_.serial_number};
@@ -64,11 +74,18 @@ HidDeviceInfo SimulatedPedal::identity() const {
 void SimulatedPedal::unplug() {
     std::lock_guard lock(mutex_);
     plugged_in_ = false;
+    // What the host had buffered dies with the hidraw node.
+    queued_reports_.clear();
+    input_waiting_.notify_all();
 }
 
 void SimulatedPedal::plug_in() {
     std::lock_guard lock(mutex_);
-    if (!plugged_in_) ++plug_count_;
+    if (!plugged_in_) {
+        ++plug_count_;
+        powered_up_ = Clock::now();
+        last_sent_frame_ = -1;
+    }
     plugged_in_ = true;
 }
 
@@ -97,6 +114,60 @@ void SimulatedPedal::set_transfer_delay(std::chrono::milliseconds delay) {
     transfer_delay_ = delay;
 }
 
+void SimulatedPedal::freeze_readings(std::uint32_t ch1, std::uint32_t ch2, std::uint32_t ch3) {
+    std::lock_guard lock(mutex_);
+    frozen_ = simulated::RawReadings{ch1 & 0xFFFFFF, ch2 & 0xFFFFFF, ch3 & 0xFFFFFF};
+}
+
+void SimulatedPedal::set_automatic_input_reports(bool on) {
+    std::lock_guard lock(mutex_);
+    automatic_reports_ = on;
+    input_waiting_.notify_all();
+}
+
+void SimulatedPedal::queue_input_report(std::vector<std::uint8_t> report) {
+    std::lock_guard lock(mutex_);
+    queued_reports_.push_back(std::move(report));
+    input_waiting_.notify_all();
+}
+
+void SimulatedPedal::answer_short_next_get(std::size_t length) {
+    std::lock_guard lock(mutex_);
+    short_next_get_ = length;
+}
+
+std::vector<std::vector<std::uint8_t>> SimulatedPedal::taken_sends() const {
+    std::lock_guard lock(mutex_);
+    return taken_sends_;
+}
+
+std::size_t SimulatedPedal::send_attempts() const {
+    std::lock_guard lock(mutex_);
+    return send_attempts_;
+}
+
+std::optional<std::vector<std::uint8_t>> SimulatedPedal::current_report(std::uint8_t id) const {
+    std::lock_guard lock(mutex_);
+    if (auto forced = forced_answers_.find(id); forced != forced_answers_.end()) return forced->second;
+    const auto now = Clock::now();
+    simulated::ReportBuffer answer;
+    const auto length = firmware_.answer(id, readings_at(now),
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(now - powered_up_),
+                                         answer);
+    if (length == 0) return std::nullopt;
+    return std::vector<std::uint8_t>(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+void SimulatedPedal::set_feature_report(std::uint8_t id, std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    forced_answers_[id] = std::move(bytes);
+}
+
+void SimulatedPedal::fail_gets_of(std::uint8_t id, int count) {
+    std::lock_guard lock(mutex_);
+    failing_gets_[id] = count;
+}
+
 void SimulatedPedal::wait_transfer_delay() const {
     std::chrono::milliseconds delay;
     {
@@ -108,17 +179,25 @@ void SimulatedPedal::wait_transfer_delay() const {
 
 bool SimulatedPedal::alive(std::uint64_t connection) const { return plugged_in_ && connection == plug_count_; }
 
+simulated::RawReadings SimulatedPedal::readings_at(Clock::time_point now) const {
+    return frozen_ ? *frozen_ : simulated::moving_readings(now - powered_up_);
+}
+
+std::int64_t SimulatedPedal::frame_at(Clock::time_point now) const { return (now - powered_up_) / kFrame; }
+
 Outcome<std::size_t> SimulatedPedal::receive_feature_report(std::uint64_t connection,
                                                              std::span<const std::uint8_t> report) {
     wait_transfer_delay();
     std::lock_guard lock(mutex_);
+    ++send_attempts_;
     if (!alive(connection)) return Outcome<std::size_t>::error(kSendGone);
     if (refused_sends_ > 0) {
         --refused_sends_;
         return Outcome<std::size_t>::error(kSendRefused);
     }
-    if (report.empty()) return Outcome<std::size_t>::error(kSendRefused);
-    feature_reports_[report[0]].assign(report.begin(), report.end());
+    // The firmware stalls the control transfer of a report it lacks or will not take.
+    if (!firmware_.take(report)) return Outcome<std::size_t>::error(kSendRefused);
+    taken_sends_.emplace_back(report.begin(), report.end());
     return report.size();
 }
 
@@ -132,22 +211,77 @@ Outcome<std::size_t> SimulatedPedal::answer_feature_report(std::uint64_t connect
         return Outcome<std::size_t>::error(std::move(error));
     }
     if (buffer.empty()) return Outcome<std::size_t>::error(kGetUnknown);
-    auto stored = feature_reports_.find(buffer[0]);
-    if (stored == feature_reports_.end()) return Outcome<std::size_t>::error(kGetUnknown);
-    auto length = std::min(buffer.size(), stored->second.size());
-    std::copy_n(stored->second.begin(), length, buffer.begin());
+    const std::uint8_t id = buffer[0];
+    if (auto failing = failing_gets_.find(id); failing != failing_gets_.end() && failing->second > 0) {
+        --failing->second;
+        return Outcome<std::size_t>::error(kGetUnknown);
+    }
+
+    simulated::ReportBuffer own;
+    std::span<const std::uint8_t> answer;
+    if (auto forced = forced_answers_.find(id); forced != forced_answers_.end()) {
+        answer = forced->second;
+    } else {
+        const auto now = Clock::now();
+        const auto length = firmware_.answer(
+            id, readings_at(now), std::chrono::duration_cast<std::chrono::milliseconds>(now - powered_up_), own);
+        if (length == 0) return Outcome<std::size_t>::error(kGetUnknown);
+        answer = std::span<const std::uint8_t>(own.data(), length);
+    }
+    auto length = std::min(buffer.size(), answer.size());
+    if (short_next_get_) {
+        length = std::min(length, *short_next_get_);
+        short_next_get_.reset();
+    }
+    std::copy_n(answer.begin(), length, buffer.begin());
     return length;
 }
 
-Outcome<std::size_t> SimulatedPedal::send_input_report(std::uint64_t connection, std::span<std::uint8_t>,
+// Reports come lazily: rather than a thread filling a queue every millisecond, a read works out the report of
+// the current frame. The host keeps only the newest, so a read answers at most one report per frame: a second
+// read in the same frame finds none, and one that may wait sleeps until the next frame begins.
+Outcome<std::size_t> SimulatedPedal::send_input_report(std::uint64_t connection, std::span<std::uint8_t> buffer,
                                                        int timeout_ms) {
-    {
-        std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    auto now = Clock::now();
+    const bool forever = timeout_ms < 0;
+    const auto deadline = now + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    while (true) {
         if (!alive(connection)) return Outcome<std::size_t>::error(kReadGone);
+        if (!queued_reports_.empty()) {
+            const auto& report = queued_reports_.front();
+            const auto length = std::min(buffer.size(), report.size());
+            std::copy_n(report.begin(), length, buffer.begin());
+            queued_reports_.pop_front();
+            return length;
+        }
+        if (automatic_reports_) {
+            if (const auto frame = frame_at(now); frame > last_sent_frame_) {
+                last_sent_frame_ = frame;
+                const auto axes = firmware_.outputs(readings_at(now));
+                std::array<std::uint8_t, kInputReportLength> report{0x01};
+                for (std::size_t axis = 0; axis < 3; ++axis) {
+                    report[1 + 2 * axis] = static_cast<std::uint8_t>(axes[axis]);
+                    report[2 + 2 * axis] = static_cast<std::uint8_t>(axes[axis] >> 8);
+                }
+                const auto length = std::min(buffer.size(), report.size());
+                std::copy_n(report.begin(), length, buffer.begin());
+                return length;
+            }
+        }
+        if (!forever && now >= deadline) return std::size_t{0};
+        std::optional<Clock::time_point> wake;
+        if (!forever) wake = deadline;
+        if (automatic_reports_) {
+            const auto next_frame = powered_up_ + (last_sent_frame_ + 1) * kFrame;
+            wake = wake ? std::min(*wake, next_frame) : next_frame;
+        }
+        if (wake)
+            input_waiting_.wait_until(lock, *wake);
+        else
+            input_waiting_.wait(lock);
+        now = Clock::now();
     }
-    // No input report is queued yet: the caller waits its time-out for nothing, as with an idle pedal.
-    if (timeout_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-    return std::size_t{0};
 }
 
 Outcome<std::unique_ptr<HidContext>> SimulatedBackend::start() {

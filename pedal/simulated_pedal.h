@@ -1,9 +1,11 @@
 // The built-in simulated pedal: a model of the pedal's firmware behind the same HidBackend interface as
-// hidapi, for people without a pedal and for tests. Tests reach its fault switches.
+// hidapi, for people without a pedal and for tests. Tests reach its fault switches and test controls.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,15 +14,18 @@
 #include <vector>
 
 #include "pedal/hid_backend.h"
+#include "pedal/simulated_firmware.h"
 
 namespace vkt::pedal {
 
 class SimulatedPedal {
 public:
     struct Model {
-        std::string firmware_version = "1.2.0";
-        std::string min_app_version = "1.0";  // the oldest configurator its firmware information names
-        std::string serial_number = "SIM-0001";
+        std::string firmware_version = "1.2.0";  // "1.0.0" is the oldest firmware, without report 0x07
+        std::string min_app_version = "1.0";     // the oldest configurator its firmware information names
+        std::string serial_number = "SIM-0001";  // also seeds the pedal's unique id
+        std::uint8_t signing_key_code = 0x10;    // "vkt-1"
+        std::string build_id = "sim12345";       // up to 8 ASCII bytes
     };
 
     SimulatedPedal() : SimulatedPedal(Model{}) {}
@@ -37,8 +42,28 @@ public:
     void refuse_next_sends(int count);
     // The next feature-report get fails with this library error.
     void fail_next_get(std::string error);
-    // Every transfer takes this long, as a slow pedal or a long exchange would.
+    // Every feature-report transfer takes this long, as a slow pedal or a long exchange would.
     void set_transfer_delay(std::chrono::milliseconds delay);
+
+    // Test controls.
+    // Stops the pedals moving: the sensors read these raw 24-bit counts until the next call.
+    void freeze_readings(std::uint32_t ch1, std::uint32_t ch2, std::uint32_t ch3);
+    // Off: the pedal sends no input report of its own and reads deliver only queued reports.
+    void set_automatic_input_reports(bool on);
+    // Reports waiting on the host are delivered oldest first, one per read, before any the pedal computes.
+    void queue_input_report(std::vector<std::uint8_t> report);
+    // The next feature-report get that is answered returns only its first `length` bytes.
+    void answer_short_next_get(std::size_t length);
+    // Every feature report the firmware took, in order.
+    std::vector<std::vector<std::uint8_t>> taken_sends() const;
+    // Every feature-report send tried on any handle, taken, refused or sent to a gone pedal.
+    std::size_t send_attempts() const;
+    // The whole answer a get of `id` would return now; nothing when the firmware lacks the report.
+    std::optional<std::vector<std::uint8_t>> current_report(std::uint8_t id) const;
+    // From now on a get of `id` answers exactly these bytes, whatever the firmware holds or lacks.
+    void set_feature_report(std::uint8_t id, std::vector<std::uint8_t> bytes);
+    // The next `count` gets of `id` fail as a stalled transfer.
+    void fail_gets_of(std::uint8_t id, int count);
 
     // The firmware's side of the transfers. `connection` is the plug-in count when the handle was opened:
     // a handle opened before an unplug stays dead, as a hidraw handle does.
@@ -48,17 +73,34 @@ public:
     std::uint64_t connection_count() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void wait_transfer_delay() const;
     bool alive(std::uint64_t connection) const;
+    simulated::RawReadings readings_at(Clock::time_point now) const;
+    std::int64_t frame_at(Clock::time_point now) const;
 
     Model model_;
     mutable std::mutex mutex_;
+    std::condition_variable input_waiting_;
     bool plugged_in_ = true;
     std::uint64_t plug_count_ = 1;
     int refused_sends_ = 0;
     std::optional<std::string> next_get_error_;
     std::chrono::milliseconds transfer_delay_{0};
-    std::map<std::uint8_t, std::vector<std::uint8_t>> feature_reports_;
+
+    simulated::SimulatedFirmware firmware_;
+    Clock::time_point powered_up_;
+    std::optional<simulated::RawReadings> frozen_;
+    bool automatic_reports_ = true;
+    std::int64_t last_sent_frame_ = -1;  // the USB frame whose input report the host last took
+    std::deque<std::vector<std::uint8_t>> queued_reports_;
+
+    std::map<std::uint8_t, std::vector<std::uint8_t>> forced_answers_;
+    std::map<std::uint8_t, int> failing_gets_;
+    std::optional<std::size_t> short_next_get_;
+    std::vector<std::vector<std::uint8_t>> taken_sends_;
+    std::size_t send_attempts_ = 0;
 };
 
 class SimulatedBackend : public HidBackend {

@@ -1,0 +1,336 @@
+#include "pedal/simulated_firmware.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace vkt::pedal::simulated {
+namespace {
+
+constexpr std::uint8_t kRawReadings = 0x02;
+constexpr std::uint8_t kUniqueId = 0x04;
+constexpr std::uint8_t kBrakeZero = 0x05;
+constexpr std::uint8_t kBrakeTable = 0x06;
+constexpr std::uint8_t kFirmwareInfo = 0x07;
+constexpr std::uint8_t kDiagnostics = 0x08;
+constexpr std::uint8_t kInputResponse = 0x0A;
+constexpr std::uint8_t kActiveCurve = 0x10;
+constexpr std::uint8_t kActiveCalibration = 0x20;
+constexpr std::uint8_t kNames = 0x30;
+
+constexpr std::size_t kCurvesLength = 104;
+constexpr std::size_t kCalibrationLength = 25;
+constexpr std::size_t kNameLength = 17;
+constexpr std::size_t kBrakeTableLength = 147;
+constexpr std::size_t kMaxTablePoints = 65;
+
+// The slot a slot report belongs to, 1 to 10, or 0 when `id` is not one of `base`'s slot reports.
+int slot_of(std::uint8_t id, std::uint8_t base) { return id > base && id <= base + 10 ? id - base : 0; }
+
+void put16(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+void put24(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 3; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+void put32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+std::uint16_t get16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
+std::uint32_t get32(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
+}
+
+std::uint8_t version_byte(int part) { return static_cast<std::uint8_t>(std::clamp(part, 0, 255)); }
+
+// The unique id burnt into the microcontroller; the simulator draws it from the serial number so that one
+// simulated pedal keeps its id from run to run and two differ.
+std::array<std::uint8_t, 12> unique_id_for(const std::string& serial) {
+    std::uint64_t state = 0xcbf29ce484222325ULL;
+    for (unsigned char c : serial) state = (state ^ c) * 0x100000001b3ULL;
+    std::array<std::uint8_t, 12> id{};
+    for (std::size_t i = 0; i < id.size(); i += 4) {
+        state += 0x9e3779b97f4a7c15ULL;
+        std::uint64_t mixed = (state ^ (state >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebULL;
+        put32(&id[i], static_cast<std::uint32_t>(mixed ^ (mixed >> 31)));
+    }
+    return id;
+}
+
+constexpr std::array<std::uint16_t, 17> kLinearCurve = [] {
+    std::array<std::uint16_t, 17> points{};
+    for (std::uint32_t i = 0; i < 17; ++i) points[i] = static_cast<std::uint16_t>((i * 65535 + 8) / 16);
+    return points;
+}();
+
+std::uint16_t through_curve(const std::array<std::uint16_t, 17>& points, double position) {
+    const double x = std::clamp(position, 0.0, 1.0) * 16;
+    const auto segment = std::min(static_cast<std::size_t>(x), std::size_t{15});
+    const double within = x - static_cast<double>(segment);
+    const double value = points[segment] + (points[segment + 1] - static_cast<double>(points[segment])) * within;
+    return static_cast<std::uint16_t>(std::clamp(std::lround(value), 0L, 65535L));
+}
+
+// The filters the firmware can run: the built-in presets whatever the other fields say, or a custom sinc3 or
+// sinc4 filter whose decimation stays in the converter's range and averages of 1 to 16 samples.
+bool usable_input_response(std::uint8_t preset, std::uint8_t order, std::uint16_t fs,
+                           std::span<const std::uint8_t, 3> average) {
+    if (preset <= 2) return true;
+    if (preset != 255 || (order != 3 && order != 4)) return false;
+    const unsigned product = unsigned{fs} * order;
+    if (product < 4 || product > 100) return false;
+    return std::all_of(average.begin(), average.end(), [](std::uint8_t a) { return a >= 1 && a <= 16; });
+}
+
+}  // namespace
+
+Version parse_version(const std::string& text) {
+    std::array<int, 3> parts{};
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (auto& part : parts) {
+        auto [next, error] = std::from_chars(at, end, part);
+        if (error != std::errc{}) part = 0;
+        at = next;
+        if (at == end || *at != '.') break;
+        ++at;
+    }
+    return {parts[0], parts[1], parts[2]};
+}
+
+SimulatedFirmware::SimulatedFirmware(FirmwareIdentity identity)
+    : version_(parse_version(identity.version)),
+      min_app_(parse_version(identity.min_app_version)),
+      signing_key_code_(identity.signing_key_code),
+      unique_id_(unique_id_for(identity.serial_number)) {
+    std::copy_n(identity.build_id.begin(), std::min(identity.build_id.size(), build_id_.size()), build_id_.begin());
+    // Every slot leaves the factory with the sensors' own calibration and a linear curve.
+    for (auto& calibration : calibrations_) {
+        calibration.offset = kRestReading;
+        calibration.scale = kFullTravel;
+    }
+    for (auto& slot : curves_) slot.fill(kLinearCurve);
+}
+
+bool SimulatedFirmware::answers(std::uint8_t id) const {
+    switch (id) {
+        case kRawReadings:
+        case kUniqueId:
+        case kActiveCurve:
+        case kActiveCalibration:
+            return true;
+        // The oldest firmware, 1.0.0, predates the information report; every later one has it.
+        case kFirmwareInfo:
+            return version_ != Version{1, 0, 0};
+        case kBrakeZero:
+        case kBrakeTable:
+            return version_ >= Version{1, 1, 0};
+        case kDiagnostics:
+        case kInputResponse:
+            return version_ >= Version{1, 2, 0};
+        default:
+            return slot_of(id, kActiveCurve) || slot_of(id, kActiveCalibration) || slot_of(id, kNames);
+    }
+}
+
+std::size_t SimulatedFirmware::answer(std::uint8_t id, const RawReadings& raw, std::chrono::milliseconds uptime,
+                                      ReportBuffer& out) const {
+    if (!answers(id)) return 0;
+    out.fill(0);
+    out[0] = id;
+    std::uint8_t* report = out.data();
+    switch (id) {
+        case kRawReadings:
+            for (std::size_t c = 0; c < 3; ++c) put24(report + 1 + 3 * c, raw[c]);
+            return 10;
+        case kUniqueId:
+            std::copy(unique_id_.begin(), unique_id_.end(), report + 1);
+            return 13;
+        case kBrakeZero:
+            put32(report + 1, brake_zero_);
+            return 5;
+        case kBrakeTable:
+            report[1] = brake_table_.enabled;
+            report[2] = brake_table_.count;
+            put32(report + 5, static_cast<std::uint32_t>(brake_table_.start_counts));
+            put32(report + 9, brake_table_.step_counts);
+            put32(report + 13, brake_table_.table_id);
+            for (std::size_t k = 0; k < brake_table_.count; ++k) put16(report + 17 + 2 * k, brake_table_.foot_centi[k]);
+            return kBrakeTableLength;
+        case kFirmwareInfo:
+            report[1] = 2;
+            report[2] = version_byte(version_.major);
+            report[3] = version_byte(version_.minor);
+            report[4] = version_byte(version_.patch);
+            report[5] = version_byte(min_app_.major);
+            report[6] = version_byte(min_app_.minor);
+            report[7] = signing_key_code_;
+            std::copy(build_id_.begin(), build_id_.end(), report + 8);
+            return 16;
+        case kDiagnostics: {
+            report[1] = 4;
+            report[2] = 3;  // channels
+            const auto uptime_ms = static_cast<std::uint32_t>(uptime.count());
+            put32(report + 4, uptime_ms);
+            put32(report + 8, uptime_ms);  // converter cycles: one per millisecond
+            put32(report + 12, 1000);      // cycles per second
+            for (std::size_t c = 0; c < 3; ++c) {
+                std::uint8_t* block = report + 48 + 40 * c;
+                put32(block, raw[c]);
+                put32(block + 4, raw[c]);  // after the filter, which a steady reading passes unchanged
+                put32(block + 8, 80);      // noise, peak to peak counts
+                put32(block + 12, static_cast<std::uint32_t>(reading_reference_[c]));
+                block[16] = input_response_.average[c];
+                block[17] = input_response_.filter_order;
+                put16(block + 18, input_response_.filter_fs);
+            }
+            for (std::size_t c = 0; c < 3; ++c)
+                put32(report + 228 + 4 * c, static_cast<std::uint32_t>(reading_reference_[c]));
+            report[240] = reading_reference_state_;
+            return kLongestReport;
+        }
+        case kInputResponse:
+            report[1] = input_response_.layout;
+            report[2] = input_response_.preset;
+            report[3] = input_response_.filter_order;
+            put16(report + 4, input_response_.filter_fs);
+            std::copy(input_response_.average.begin(), input_response_.average.end(), report + 6);
+            return 10;
+        case kActiveCurve:
+            report[1] = active_curve_;
+            return 2;
+        case kActiveCalibration:
+            report[1] = active_calibration_;
+            return 2;
+        default:
+            break;
+    }
+    if (int slot = slot_of(id, kActiveCurve)) {
+        const auto& curves = curves_[slot - 1];
+        for (std::size_t curve = 0; curve < 3; ++curve)
+            for (std::size_t i = 0; i < 17; ++i) put16(report + 2 + 34 * curve + 2 * i, curves[curve][i]);
+        return kCurvesLength;
+    }
+    if (int slot = slot_of(id, kActiveCalibration)) {
+        const auto& calibration = calibrations_[slot - 1];
+        for (std::size_t c = 0; c < 3; ++c) {
+            put32(report + 1 + 4 * c, static_cast<std::uint32_t>(calibration.offset[c]));
+            put32(report + 13 + 4 * c, static_cast<std::uint32_t>(calibration.scale[c]));
+        }
+        return kCalibrationLength;
+    }
+    const auto& name = names_[slot_of(id, kNames) - 1];
+    std::copy(name.begin(), name.end(), report + 1);
+    return kNameLength;
+}
+
+bool SimulatedFirmware::take(std::span<const std::uint8_t> report) {
+    if (report.empty()) return false;
+    const std::uint8_t id = report[0];
+    const std::uint8_t* bytes = report.data();
+    const std::size_t length = report.size();
+    switch (id) {
+        case kBrakeZero: {
+            if (!answers(id) || length != 5) return false;
+            const auto zero = get32(bytes + 1);
+            if (zero > 0xFFFFFF) return false;  // not a converter reading
+            brake_zero_ = zero;
+            return true;
+        }
+        case kBrakeTable: {
+            if (!answers(id) || length != kBrakeTableLength) return false;
+            BrakeTable table;
+            table.enabled = bytes[1];
+            table.count = static_cast<std::uint8_t>(std::min<std::size_t>(bytes[2], kMaxTablePoints));
+            table.start_counts = static_cast<std::int32_t>(get32(bytes + 5));
+            table.step_counts = get32(bytes + 9);
+            table.table_id = get32(bytes + 13);
+            for (std::size_t k = 0; k < table.count; ++k) table.foot_centi[k] = get16(bytes + 17 + 2 * k);
+            brake_table_ = table;
+            return true;
+        }
+        case kInputResponse: {
+            if (!answers(id) || length != 10) return false;
+            const std::array<std::uint8_t, 3> average = {bytes[6], bytes[7], bytes[8]};
+            if (bytes[1] == 0 || !usable_input_response(bytes[2], bytes[3], get16(bytes + 4), average)) return false;
+            input_response_ = {bytes[1], bytes[2], bytes[3], get16(bytes + 4), average};
+            return true;
+        }
+        case kActiveCurve:
+            if (length != 2 || bytes[1] > 10) return false;
+            active_curve_ = bytes[1];
+            return true;
+        case kActiveCalibration:
+            if (length != 2 || bytes[1] < 1 || bytes[1] > 10) return false;
+            active_calibration_ = bytes[1];
+            return true;
+        default:
+            break;
+    }
+    if (int slot = slot_of(id, kActiveCurve)) {
+        if (length != kCurvesLength) return false;
+        auto& curves = curves_[slot - 1];
+        for (std::size_t curve = 0; curve < 3; ++curve)
+            for (std::size_t i = 0; i < 17; ++i) curves[curve][i] = get16(bytes + 2 + 34 * curve + 2 * i);
+        return true;
+    }
+    if (int slot = slot_of(id, kActiveCalibration)) {
+        if (length != kCalibrationLength) return false;
+        Calibration calibration{};
+        for (std::size_t c = 0; c < 3; ++c) {
+            calibration.offset[c] = static_cast<std::int32_t>(get32(bytes + 1 + 4 * c));
+            calibration.scale[c] = static_cast<std::int32_t>(get32(bytes + 13 + 4 * c));
+            if (calibration.scale[c] <= 0) return false;  // the firmware divides by it
+        }
+        calibrations_[slot - 1] = calibration;
+        return true;
+    }
+    if (int slot = slot_of(id, kNames)) {
+        if (length != kNameLength) return false;
+        std::copy_n(bytes + 1, 16, names_[slot - 1].begin());
+        return true;
+    }
+    return false;
+}
+
+bool SimulatedFirmware::foot_force_mode() const {
+    const auto& table = brake_table_;
+    return answers(kBrakeTable) && table.enabled != 0 && table.count >= 2 && table.step_counts > 0 &&
+           table.foot_centi[table.count - 1] > 0;
+}
+
+// The brake position as a share of the table's highest force: the force is interpolated between the points
+// around the reading and held at the first and last point beyond them.
+double SimulatedFirmware::foot_force_position(std::uint32_t brake_raw) const {
+    const auto& table = brake_table_;
+    const double first_point = static_cast<double>(brake_zero_) + table.start_counts;
+    const double k = (brake_raw - first_point) / table.step_counts;
+    const std::size_t last = table.count - 1;
+    double force;
+    if (k <= 0) {
+        force = table.foot_centi[0];
+    } else if (k >= static_cast<double>(last)) {
+        force = table.foot_centi[last];
+    } else {
+        const auto below = static_cast<std::size_t>(k);
+        const double within = k - static_cast<double>(below);
+        force = table.foot_centi[below] + (table.foot_centi[below + 1] - static_cast<double>(table.foot_centi[below])) * within;
+    }
+    return std::clamp(force / table.foot_centi[last], 0.0, 1.0);
+}
+
+Axes SimulatedFirmware::outputs(const RawReadings& raw) const {
+    const auto& calibration = calibrations_[active_calibration_ - 1];
+    Axes axes{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        double position = (static_cast<double>(raw[c]) - calibration.offset[c]) / calibration.scale[c];
+        if (c == 1 && foot_force_mode()) position = foot_force_position(raw[c]);
+        const auto& curve = active_curve_ == 0 ? kLinearCurve : curves_[active_curve_ - 1][c];
+        axes[c] = through_curve(curve, position);
+    }
+    return axes;
+}
+
+}  // namespace vkt::pedal::simulated

@@ -1,0 +1,153 @@
+// The headless face as scripts and support use it: the real program, JSON lines in and out.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const binary = process.env.VKT_BINARY ?? path.join(repo, 'build/vkt-configurator');
+
+function userFolders() {
+  const home = mkdtempSync(path.join(tmpdir(), 'vkt-headless-'));
+  return {
+    home,
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CACHE_HOME: path.join(home, 'cache'),
+      XDG_STATE_HOME: path.join(home, 'state'),
+    },
+  };
+}
+
+// Runs the program with these request lines on standard input and answers its output lines and log.
+function runHeadless(lines, { args = ['--simulated-pedal'], env = {} } = {}) {
+  const folders = userFolders();
+  return new Promise((resolve, reject) => {
+    const child = spawn(binary, ['--headless', ...args], { env: { ...folders.env, ...env } });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => (stdout += chunk));
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+    child.on('error', reject);
+    child.on('close', (code) => {
+      clearTimeout(timer);
+      rmSync(folders.home, { recursive: true, force: true });
+      const output = stdout.split('\n').filter((line) => line.length > 0).map((line) => JSON.parse(line));
+      resolve({ code, output, stderr });
+    });
+    child.stdin.end(lines.map((line) => (typeof line === 'string' ? line : JSON.stringify(line))).join('\n') + '\n');
+  });
+}
+
+const byId = (output) => Object.fromEntries(output.filter((line) => line.id !== null).map((line) => [line.id, line]));
+
+test('answers the argument rules and the connection commands by id', async () => {
+  const { code, output } = await runHeadless([
+    { id: 1, cmd: 'scan_for_devices' },
+    { id: 2, cmd: 'read_calibration', args: { slot: 300 } },
+    { id: 3, cmd: 'read_calibration', args: { slot: 11 } },
+    { id: 4, cmd: 'write_preset_name', args: { slotId: 1 } },
+    { id: 5, cmd: 'read_live_values' },
+    { id: 6, cmd: 'nope' },
+  ]);
+  assert.equal(code, 0);
+  const answers = byId(output);
+  assert.deepEqual(answers[1].ok, [
+    { vid: 1155, pid: 42357, manufacturer: 'Vektorik', product: 'VKT Pedals (Simulated)', serial_number: 'SIM-0001' },
+  ]);
+  assert.match(answers[2].error, /^invalid args `slot` for command `read_calibration`: /);
+  assert.equal(answers[3].error, 'Invalid slot 11 (expected 1-10)');
+  assert.equal(answers[4].error, 'command write_preset_name missing required key name');
+  assert.equal(answers[5].error, 'Device not connected. Call connect_device first.');
+  assert.equal(answers[6].error, 'command nope not found');
+});
+
+// A conversation with one running program: each request waits for its answer, as a script does when a
+// later request depends on an earlier one.
+function startSession(args = ['--simulated-pedal']) {
+  const folders = userFolders();
+  const child = spawn(binary, ['--headless', ...args], { env: folders.env });
+  const waiting = new Map();
+  let buffered = '';
+  let nextId = 1;
+  child.stdout.on('data', (chunk) => {
+    buffered += chunk;
+    let newline;
+    while ((newline = buffered.indexOf('\n')) >= 0) {
+      const line = JSON.parse(buffered.slice(0, newline));
+      buffered = buffered.slice(newline + 1);
+      waiting.get(line.id)?.(line);
+      waiting.delete(line.id);
+    }
+  });
+  return {
+    call(cmd, args) {
+      const id = nextId++;
+      return new Promise((resolve) => {
+        waiting.set(id, resolve);
+        child.stdin.write(JSON.stringify({ id, cmd, args }) + '\n');
+      });
+    },
+    close() {
+      return new Promise((resolve) => {
+        child.on('close', (code) => {
+          rmSync(folders.home, { recursive: true, force: true });
+          resolve(code);
+        });
+        child.stdin.end();
+      });
+    },
+  };
+}
+
+test('connects to the simulated pedal, stores a profile and reads it back', async () => {
+  const session = startSession();
+  assert.deepEqual(await session.call('connect_device', { vid: 1155, pid: 42357 }), { id: 1, ok: 'Connected successfully' });
+  const live = await session.call('read_live_values');
+  assert.deepEqual(Object.keys(live.ok), ['raw', 'gamepad']);
+  assert.equal((await session.call('write_preset_name', { slotId: 3, name: '  Rain race  ' })).ok, 'Saved name to profile 3');
+  assert.equal((await session.call('read_preset_name', { slotId: 3 })).ok, 'Rain race');
+  const info = (await session.call('read_firmware_info')).ok;
+  assert.deepEqual([info.major, info.minor, info.patch], [1, 2, 0]);
+  assert.equal(await session.close(), 0);
+});
+
+test('models the oldest firmware when asked to', async () => {
+  const session = startSession(['--simulated-pedal=1.0.0']);
+  await session.call('connect_device', { vid: 1155, pid: 42357 });
+  assert.equal((await session.call('read_firmware_info')).ok, null);
+  assert.equal((await session.call('read_brake_zero')).error, "Brake zero not supported by this pedal's firmware");
+  assert.equal(await session.close(), 0);
+});
+
+test('answers a malformed line with a null id and goes on', async () => {
+  const { code, output } = await runHeadless(['{"id": 1', '{"cmd": "scan_for_devices"}', { id: 2, cmd: 'scan_for_devices' }]);
+  assert.equal(code, 0);
+  assert.equal(output.filter((line) => line.id === null).length, 2);
+  assert.equal(byId(output)[2].ok.length, 1);
+});
+
+test('keeps standard output for the protocol and logs to standard error', async () => {
+  const { output, stderr } = await runHeadless([{ id: 1, cmd: 'scan_for_devices' }], {
+    env: { VKT_SERVER_URL: 'http://127.0.0.1:9/configurator/v1/' },
+  });
+  assert.equal(output.length, 1);
+  assert.match(stderr, /\[vkt_configurator_lib::server\] \[INFO\] VKT server: .*http:\/\/127\.0\.0\.1:9\/configurator\/v1".*VKT_SERVER_URL/);
+});
+
+test('prints its version and help, and refuses an unknown option', () => {
+  const version = spawnSync(binary, ['--version'], { encoding: 'utf8' });
+  assert.equal(version.status, 0);
+  assert.equal(version.stdout, 'VKT Pedals Configurator 1.2.3\n');
+  const help = spawnSync(binary, ['--help'], { encoding: 'utf8' });
+  assert.equal(help.status, 0);
+  assert.match(help.stdout, /--simulated-pedal\[=VERSION\]/);
+  const refused = spawnSync(binary, ['--frobnicate'], { encoding: 'utf8' });
+  assert.equal(refused.status, 2);
+  assert.match(refused.stderr, /unknown option "--frobnicate"/);
+});

@@ -1,0 +1,87 @@
+// How much of a read_live_values call is the configurator's own: the whole command path (registry, executor,
+// blocking worker, lock, codec, JSON) and the exchange alone, against the simulated pedal with a report
+// always queued so that no USB frame is waited for. Prints figures; fails nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <vector>
+
+#include "core/app.h"
+#include "core/logger.h"
+#include "pedal/hid_service.h"
+#include "pedal/simulated_pedal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NoOutbound : public vkt::core::Outbound {
+    void channel_message(std::int64_t, std::uint64_t, const vkt::Json&) override {}
+    void event(const std::string&, const vkt::Json&) override {}
+};
+
+struct Figures {
+    double median_us, p99_us, per_second;
+};
+
+template <typename Call>
+Figures measure(int count, Call&& call) {
+    std::vector<double> samples;
+    samples.reserve(count);
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        auto before = Clock::now();
+        call();
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
+    }
+    double total_s = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[samples.size() * 99 / 100], count / total_s};
+}
+
+void print(const char* what, const Figures& figures) {
+    std::printf("%-44s median %7.2f us   p99 %7.2f us   %9.0f calls/s\n", what, figures.median_us, figures.p99_us,
+                figures.per_second);
+}
+
+}  // namespace
+
+int main() {
+    using namespace vkt;
+    core::log::open("/tmp/vkt-bench-logs", core::log::Console::StandardError);
+    auto pedal = std::make_shared<pedal::SimulatedPedal>();
+    core::NoDesktop desktop;
+    core::App app(core::Options{}, desktop, std::make_shared<pedal::SimulatedBackend>(pedal));
+    auto outbound = std::make_shared<NoOutbound>();
+    auto call = [&](const char* name, Json args) {
+        std::promise<core::CommandResult> answer;
+        app.commands().call(name, std::move(args), outbound,
+                            [&answer](core::CommandResult result) { answer.set_value(std::move(result)); });
+        return answer.get_future().get();
+    };
+    if (!call("connect_device", {{"vid", 1155}, {"pid", 42357}}).ok()) {
+        std::fprintf(stderr, "could not connect to the simulated pedal\n");
+        return 1;
+    }
+    pedal->set_automatic_input_reports(false);
+    const std::vector<std::uint8_t> report = {0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x00};
+
+    constexpr int kCalls = 20000;
+    auto command = [&] {
+        pedal->queue_input_report(report);
+        if (!call("read_live_values", Json::object()).ok()) std::abort();
+    };
+    for (int i = 0; i < 1000; ++i) command();  // warm the pools up
+    print("read_live_values, whole command path", measure(kCalls, command));
+
+    auto& registry = app.registry();
+    core::CommandContext context(app.state(), outbound);
+    print("read_live_values, registry on this thread", measure(kCalls, [&] {
+              pedal->queue_input_report(report);
+              if (!registry.call("read_live_values", Json::object(), context).ok()) std::abort();
+          }));
+    std::printf("(a USB frame is 1000 us: the pedal, not the configurator, sets the polling limit)\n");
+    core::log::close();
+    return 0;
+}
