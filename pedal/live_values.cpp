@@ -11,6 +11,8 @@ using namespace protocol;
 
 constexpr const char* kModule = "hid_service";
 
+}  // namespace
+
 CommandResult read_live_values(PedalLink& link) {
     auto raw_answer = get_feature(link.device, kRawReadings);
     if (!raw_answer) return CommandResult::failure("Read failed: " + raw_answer.error());
@@ -20,6 +22,8 @@ CommandResult read_live_values(PedalLink& link) {
     if (!axes) return CommandResult::failure(axes.error());
     return CommandResult::success(to_json(decode_raw_readings(raw_answer.value()), axes.value()));
 }
+
+namespace {
 
 CommandResult read_device_uid(PedalLink& link) {
     auto uid = decode_unique_id(get_feature(link.device, kUniqueId));

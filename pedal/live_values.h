@@ -3,8 +3,12 @@
 #pragma once
 
 #include "core/registry.h"
+#include "pedal/pedal_command.h"
 
 namespace vkt::pedal {
+
+// One poll: the raw readings and the newest output axes (the hottest exchange of all).
+CommandResult read_live_values(PedalLink& link);
 
 void register_live_value_commands(core::Registry& registry);
 

@@ -10,6 +10,7 @@
 #include "core/app.h"
 #include "core/logger.h"
 #include "pedal/hid_service.h"
+#include "pedal/live_values.h"
 #include "pedal/simulated_pedal.h"
 
 namespace {
@@ -80,6 +81,16 @@ int main() {
     print("read_live_values, registry on this thread", measure(kCalls, [&] {
               pedal->queue_input_report(report);
               if (!registry.call("read_live_values", Json::object(), context).ok()) std::abort();
+          }));
+    auto& connection = app.state().connection;
+    print("read_live_values, exchange alone (no thread hop)", measure(kCalls, [&] {
+              pedal->queue_input_report(report);
+              auto result = pedal::with_connected_pedal(connection, pedal::PrologueTexts::LiveValues,
+                                                        [&](pedal::HidDevice& device) {
+                                                            pedal::PedalLink link{device, connection.sleeper()};
+                                                            return pedal::read_live_values(link);
+                                                        });
+              if (!result.ok()) std::abort();
           }));
     std::printf("(a USB frame is 1000 us: the pedal, not the configurator, sets the polling limit)\n");
     core::log::close();
