@@ -8,6 +8,61 @@ export interface DeviceSummary {
   serial_number: string;
 }
 
+export interface LiveValues {
+  raw: { ch1: number; ch2: number; ch3: number };
+  gamepad: { axis_1: number; axis_2: number; axis_3: number };
+}
+
+// Keys exactly as the pedal record has them (snake_case for the calibration).
+export interface CalibrationConfig {
+  report_id: number;
+  ch1_offset: number;
+  ch2_offset: number;
+  ch3_offset: number;
+  ch1_scale: number;
+  ch2_scale: number;
+  ch3_scale: number;
+}
+
+// `accelerator` carries channel 1 (clutch) and `clutch` channel 3 (throttle), as the pedal stores them.
+export interface CurveSet {
+  report_id: number;
+  accelerator: number[];
+  brake: number[];
+  clutch: number[];
+}
+
+export interface FirmwareInfo {
+  layout: number;
+  major: number;
+  minor: number;
+  patch: number;
+  minAppMajor: number;
+  minAppMinor: number;
+  buildId: string;
+  signingKey: 'dev' | 'vkt-1' | 'vkt-2' | 'unknown' | null;
+}
+
+export interface ReadingReference {
+  offsets: [number, number, number];
+  state: number;
+}
+
+export interface InputResponse {
+  preset: number;
+  filterOrder: number;
+  filterFs: number;
+  average: [number, number, number];
+}
+
+export interface BrakeLinearization {
+  enabled: boolean;
+  startCounts: number;
+  stepCounts: number;
+  tableId: number;
+  footCenti: number[];
+}
+
 type NoArgs = Record<string, never>;
 
 // Every command the host answers, with its arguments and result. A Channel may appear among the
@@ -15,6 +70,29 @@ type NoArgs = Record<string, never>;
 export interface Commands {
   scan_for_devices: { args: NoArgs; result: DeviceSummary[] };
   connect_device: { args: { vid: number; pid: number }; result: string };
+  read_live_values: { args: NoArgs; result: LiveValues };
+  read_device_uid: { args: NoArgs; result: string };
+  read_firmware_info: { args: NoArgs; result: FirmwareInfo | null };
+  read_reading_reference: { args: NoArgs; result: ReadingReference | null };
+  read_calibration: { args: { slot: number }; result: CalibrationConfig };
+  write_calibration: { args: { slot: number; config: CalibrationConfig }; result: string };
+  read_active_calibration: { args: NoArgs; result: number };
+  set_active_calibration: { args: { slotId: number }; result: string };
+  read_curve: { args: { slot: number }; result: CurveSet };
+  write_curve: {
+    args: { slot: number; accelerator: number[]; brake: number[]; clutch: number[] };
+    result: string;
+  };
+  read_active_curve: { args: NoArgs; result: number };
+  set_active_preset: { args: { slotId: number }; result: string };
+  read_preset_name: { args: { slotId: number }; result: string };
+  write_preset_name: { args: { slotId: number; name: string }; result: string };
+  read_input_response: { args: NoArgs; result: InputResponse };
+  write_input_response: { args: { response: InputResponse }; result: string };
+  read_brake_zero: { args: NoArgs; result: number };
+  write_brake_zero: { args: { zeroRaw: number }; result: string };
+  read_brake_linearization: { args: NoArgs; result: BrakeLinearization };
+  write_brake_linearization: { args: { linearization: BrakeLinearization }; result: string };
 }
 
 export type CommandName = keyof Commands;

@@ -20,7 +20,20 @@ import { deliverEvent } from './events';
 
 export { Channel } from './channel';
 export { invoke } from './commands';
-export type { CommandArgs, CommandName, CommandResult, Commands, DeviceSummary } from './commands';
+export type {
+  BrakeLinearization,
+  CalibrationConfig,
+  CommandArgs,
+  CommandName,
+  CommandResult,
+  Commands,
+  CurveSet,
+  DeviceSummary,
+  FirmwareInfo,
+  InputResponse,
+  LiveValues,
+  ReadingReference,
+} from './commands';
 export { listen } from './events';
 export { appVersion, hostLog, messageBox, openUrl } from './host';
 export type { LogLevel, MessageKind } from './host';
