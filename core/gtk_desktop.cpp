@@ -37,6 +37,27 @@ GtkMessageType message_type(const std::string& kind) {
     return GTK_MESSAGE_INFO;
 }
 
+const char* icon_name(GtkMessageType type) {
+    switch (type) {
+        case GTK_MESSAGE_ERROR: return "dialog-error";
+        case GTK_MESSAGE_WARNING: return "dialog-warning";
+        default: return "dialog-information";
+    }
+}
+
+// GTK 3 message boxes no longer show the kind's icon by themselves (and the call that set one is
+// deprecated): it goes into the row that holds the texts, in front of them.
+void add_kind_icon(GtkWidget* dialog, GtkMessageType type) {
+    GtkWidget* row = gtk_widget_get_parent(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)));
+    if (!GTK_IS_BOX(row)) return;
+    GtkWidget* icon = gtk_image_new_from_icon_name(icon_name(type), GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+    gtk_widget_show(icon);
+    gtk_window_set_icon_name(GTK_WINDOW(dialog), icon_name(type));
+}
+
 // Runs `work` on the main loop and waits for it, unless the desktop shuts down first (then `fallback`).
 template <typename T, typename Work>
 T run_on_main_and_wait(const std::shared_ptr<GtkDesktop::Waiters>& waiters, Work work, T fallback) {
@@ -85,9 +106,11 @@ void GtkDesktop::shut_down() {
 
 void GtkDesktop::show_message(const std::string& title, const std::string& message, const std::string& kind,
                               std::function<void()> closed) {
-    GtkWidget* dialog =
-        gtk_message_dialog_new(window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                               message_type(kind), GTK_BUTTONS_OK, "%s", title.c_str());
+    GtkMessageType type = message_type(kind);
+    GtkWidget* dialog = gtk_message_dialog_new(
+        window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+        GTK_BUTTONS_OK, "%s", title.c_str());
+    add_kind_icon(dialog, type);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);

@@ -76,7 +76,8 @@ WebViewHost::WebViewHost(App& app, GtkDesktop& desktop)
     g_object_unref(data_manager);
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-    webkit_web_context_register_uri_scheme(context_, kInterfaceScheme, &WebViewHost::serve_request, this, nullptr);
+    webkit_web_context_register_uri_scheme(context_, kInterfaceScheme, &WebViewHost::serve_request, this,
+                                           nullptr);
     // Secure: the interface is a secure context (clipboard, crypto). CORS-enabled: module scripts load with
     // CORS requests, which a custom scheme otherwise fails.
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -84,10 +85,11 @@ WebViewHost::WebViewHost(App& app, GtkDesktop& desktop)
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kInterfaceScheme);
 
     content_manager_ = webkit_user_content_manager_new();
-    g_signal_connect(content_manager_, (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
+    g_signal_connect(content_manager_,
+                     (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
                      G_CALLBACK(&WebViewHost::on_script_message), this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_, kBridgeHandlerName,
-                                                                           nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_,
+                                                                           kBridgeHandlerName, nullptr);
 
     outbound_ = make_outbound(link_);
     app_.state().events.add_listener(outbound_);
@@ -120,15 +122,16 @@ WebKitWebView* WebViewHost::create_view(bool controlled_by_automation) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     // The construct-only automation flag is why the view is made with g_object_new.
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                              content_manager_, "settings", settings, "is-controlled-by-automation",
-                                              controlled_by_automation ? TRUE : FALSE, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_manager_, "settings",
+        settings, "is-controlled-by-automation", controlled_by_automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_signal_connect(view, "decide-policy", G_CALLBACK(&WebViewHost::on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(&WebViewHost::on_create), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(&WebViewHost::on_context_menu), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(&WebViewHost::on_load_failed), this);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WebViewHost::on_web_process_terminated), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WebViewHost::on_web_process_terminated),
+                     this);
     link_->view = view;
     return view;
 }
@@ -147,7 +150,7 @@ void WebViewHost::open_window(WebKitWebView* view) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
     g_signal_connect(window_, "destroy", G_CALLBACK(&WebViewHost::on_window_destroyed), this);
-    // window.close() and the end of an automation session close the program as the window's close button does.
+    // window.close() and the end of an automation session end the program as the close button does.
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window_);
     desktop_.set_window(window);
 
@@ -172,9 +175,10 @@ void WebViewHost::send_outside(const std::string& uri) {
         log::warn("webview", "Could not open {} in the default application: {}", uri, opened.error());
 }
 
-gboolean WebViewHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                       gpointer self) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+gboolean WebViewHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -195,18 +199,20 @@ GtkWidget* WebViewHost::on_create(WebKitWebView*, WebKitNavigationAction* action
     return nullptr;
 }
 
-gboolean WebViewHost::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                                      gpointer self) {
+gboolean WebViewHost::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                      WebKitHitTestResult*, gpointer self) {
     bool devtools = static_cast<WebViewHost*>(self)->devtools_;
     std::vector<WebKitContextMenuItem*> unwanted;
     for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
         auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
-        if (browsing_action(webkit_context_menu_item_get_stock_action(entry), devtools)) unwanted.push_back(entry);
+        if (browsing_action(webkit_context_menu_item_get_stock_action(entry), devtools))
+            unwanted.push_back(entry);
     }
     for (WebKitContextMenuItem* entry : unwanted) webkit_context_menu_remove(menu, entry);
     // A menu of nothing but separators is no menu.
     for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
-        if (!webkit_context_menu_item_is_separator(static_cast<WebKitContextMenuItem*>(item->data))) return FALSE;
+        if (!webkit_context_menu_item_is_separator(static_cast<WebKitContextMenuItem*>(item->data)))
+            return FALSE;
     }
     return TRUE;
 }
@@ -224,7 +230,7 @@ void WebViewHost::on_web_process_terminated(WebKitWebView* view, WebKitWebProces
                                             gpointer self) {
     auto* host = static_cast<WebViewHost*>(self);
     log::error("webview", "The interface's web process ended ({})",
-               reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+               reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                     : "terminated by the program");
     // A crashed page leaves an empty window; a few fresh starts are better than that, endless ones are not.

@@ -91,7 +91,8 @@ private:
                                           gpointer self);
     static void on_window_destroyed(GtkWidget* window, gpointer self);
     // Automation.
-    static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
+    static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                      gpointer self);
     static WebKitWebView* on_create_web_view(WebKitAutomationSession* session, gpointer self);
     static void on_session_gone(gpointer self, GObject* session);
     // Bridge.

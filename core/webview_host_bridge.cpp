@@ -19,9 +19,8 @@ namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](unsigned char a, unsigned char b) {
-               return std::tolower(a) == std::tolower(b);
-           });
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 std::string json_text(const Json& value) {
@@ -46,7 +45,8 @@ std::string receive_script(const Json& message) {
     std::string json = json_text(message);
     // U+2028 and U+2029 end a line in older JavaScript parsers even inside a string literal; the escape
     // means the same character in JSON and in JavaScript.
-    for (std::size_t at = json.find("\xE2\x80"); at != std::string::npos; at = json.find("\xE2\x80", at + 1)) {
+    for (std::size_t at = json.find("\xE2\x80"); at != std::string::npos;
+         at = json.find("\xE2\x80", at + 1)) {
         if (at + 2 < json.size() && (json[at + 2] == '\xA8' || json[at + 2] == '\xA9'))
             json.replace(at, 3, json[at + 2] == '\xA8' ? "\\u2028" : "\\u2029");
     }
@@ -68,23 +68,30 @@ public:
     Reply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
     ~Reply() {
-        if (reply_) webkit_script_message_reply_unref(reply_);
-        g_object_unref(context_);
+        // The last owner may be a command thread, and neither object may be released there.
+        if (reply_ || context_)
+            post_to_main_loop([reply = reply_, context = context_] { release(reply, context); });
     }
     Reply(const Reply&) = delete;
     Reply& operator=(const Reply&) = delete;
 
+    // Main thread only, as is everything that touches the page.
     void send(bool ok, const Json& value) {
         if (!reply_) return;
         std::string text = webview::answer_text(ok, value);
         JSCValue* answer = jsc_value_new_string(context_, text.c_str());
         webkit_script_message_reply_return_value(reply_, answer);
         g_object_unref(answer);
-        webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
+        release(std::exchange(reply_, nullptr), std::exchange(context_, nullptr));
     }
     void refuse(const std::string& reason) { send(false, reason); }
 
 private:
+    static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
+        if (reply) webkit_script_message_reply_unref(reply);
+        if (context) g_object_unref(context);
+    }
+
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
 };
@@ -112,8 +119,9 @@ private:
             const char* uri = webkit_web_view_get_uri(alive->view);
             // Whatever the page is, only the interface hears from the core.
             if (!uri || !webview::is_interface_address(uri)) return;
-            webkit_web_view_evaluate_javascript(alive->view, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(alive->view, script.c_str(),
+                                                static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+                                                nullptr, nullptr);
         });
     }
 
@@ -131,8 +139,8 @@ std::shared_ptr<Outbound> WebViewHost::make_outbound(std::weak_ptr<ViewLink> lin
     return std::make_shared<PageOutbound>(std::move(link));
 }
 
-gboolean WebViewHost::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                        gpointer self) {
+gboolean WebViewHost::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                        WebKitScriptMessageReply* reply, gpointer self) {
     auto* host = static_cast<WebViewHost*>(self);
     if (!host->view_shows_interface()) {
         // Not the interface: no answer of the protocol, so nothing about the core is revealed.
@@ -163,9 +171,11 @@ void WebViewHost::handle_message(const std::string& text, std::shared_ptr<Reply>
             if (!given->is_object()) return reply->refuse("\"args\" must be a JSON object");
             args = std::move(*given);
         }
-        app_.commands().call(cmd->get<std::string>(), std::move(args), outbound_, [reply](CommandResult result) {
-            post_to_main_loop([reply, result = std::move(result)] { reply->send(result.ok(), result.value()); });
-        });
+        app_.commands().call(
+            cmd->get<std::string>(), std::move(args), outbound_, [reply](CommandResult result) {
+                post_to_main_loop(
+                    [reply, result = std::move(result)] { reply->send(result.ok(), result.value()); });
+            });
         return;
     }
     if (auto service = message.find("host"); service != message.end() && service->is_string())
@@ -173,7 +183,8 @@ void WebViewHost::handle_message(const std::string& text, std::shared_ptr<Reply>
     reply->refuse("A message needs a text \"cmd\" or \"host\"");
 }
 
-void WebViewHost::handle_host_call(const std::string& service, const Json& message, std::shared_ptr<Reply> reply) {
+void WebViewHost::handle_host_call(const std::string& service, const Json& message,
+                                   std::shared_ptr<Reply> reply) {
     if (service == "version") return reply->send(true, std::string(kVersion));
     if (service == "log") {
         CommandResult written = write_interface_log(message);
@@ -184,13 +195,14 @@ void WebViewHost::handle_host_call(const std::string& service, const Json& messa
         auto text = message.find("message");
         if (title == message.end() || !title->is_string() || text == message.end() || !text->is_string())
             return reply->refuse("A message box needs a title and a message text");
-        desktop_.show_message(title->get<std::string>(), text->get<std::string>(), text_field(message, "kind"),
-                              [reply] { reply->send(true, nullptr); });
+        desktop_.show_message(title->get<std::string>(), text->get<std::string>(),
+                              text_field(message, "kind"), [reply] { reply->send(true, nullptr); });
         return;
     }
     if (service == "open_url") {
         std::string url = text_field(message, "url");
-        if (!webview::opens_outside(url)) return reply->refuse("Only web and mail addresses can be opened: " + url);
+        if (!webview::opens_outside(url))
+            return reply->refuse("Only web and mail addresses can be opened: " + url);
         auto opened = desktop_.open_now(url);
         if (!opened) return reply->refuse(opened.error());
         return reply->send(true, nullptr);

@@ -86,8 +86,8 @@ const EmbeddedFile* interface_file(std::string_view path) {
 namespace {
 
 void refuse(WebKitURISchemeRequest* request, const std::string& reason) {
-    GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST,
-                                        reason.c_str());
+    GError* error =
+        g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, reason.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
 }

@@ -17,7 +17,9 @@ namespace {
 
 // TODO(window fitting): shrink the window to the monitor's work area and centre it. Until then it keeps its
 // default size. Answers the reason when fitting failed.
-std::optional<std::string> fit_window_to_screen(GtkWindow* /*window*/) { return std::nullopt; }
+std::optional<std::string> fit_window_to_screen(GtkWindow* /*window*/) {
+    return std::nullopt;
+}
 
 void fit_window(GtkWindow* window) {
     // Fitting is a courtesy: a window that could not be fitted still opens.
@@ -45,7 +47,8 @@ int run_window_face(const Options& options) {
     g_set_application_name(std::string(kProductName).c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
-        std::cerr << "vkt-configurator: cannot open the display" << (display ? std::string(" ") + display : "")
+        std::cerr << "vkt-configurator: cannot open the display"
+                  << (display ? std::string(" ") + display : "")
                   << "; is a graphical session running? (--headless needs none)\n";
         log::error("app", "The window could not be created: no display");
         return 1;

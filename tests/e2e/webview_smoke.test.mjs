@@ -1,0 +1,369 @@
+// The real program in the real web view, driven by WebKitWebDriver under Xvfb: the embedded interface, its
+// content security policy, the navigation guard and the bridge, proven together.
+//
+//   VKT_BINARY=build/vkt-configurator node --test tests/e2e/webview_smoke.test.mjs
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const binary = path.resolve(process.env.VKT_BINARY || path.join(repo, 'build/vkt-configurator'));
+const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+// VKT_SERVER_URL's origin must join the policy's connect-src; .invalid never resolves, so nothing is reached.
+const serverUrl = 'https://smoke.invalid:8443/configurator/v1';
+const expectedPolicy =
+    "default-src 'self'; base-uri 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; " +
+    "font-src 'self' data:; img-src 'self' data: blob:; connect-src 'self' ipc: https://vektorik.com " +
+    'https://configurator.vektorik.com https://smoke.invalid:8443 http://localhost:* http://127.0.0.1:* ' +
+    "ws://localhost:* ws://127.0.0.1:*; object-src 'none'; form-action 'none'; frame-ancestors 'none'";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function freePort() {
+    const server = net.createServer();
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const { port } = server.address();
+    await new Promise((resolve) => server.close(resolve));
+    return port;
+}
+
+// Polls until `probe` gives something truthy; the last value or error says what never happened.
+async function eventually(what, probe, timeoutMs = 15000) {
+    const deadline = Date.now() + timeoutMs;
+    let last;
+    for (;;) {
+        try {
+            last = await probe();
+            if (last) return last;
+        } catch (error) {
+            last = error;
+        }
+        if (Date.now() > deadline) throw new Error(`${what} did not happen in ${timeoutMs} ms; last: ${last}`);
+        await sleep(100);
+    }
+}
+
+// A stand-in for the desktop's browser and mail program: it records each address it is asked to open.
+function installFakeBrowser(home) {
+    const applications = path.join(home, 'data/applications');
+    fs.mkdirSync(applications, { recursive: true });
+    fs.mkdirSync(path.join(home, 'config'), { recursive: true });
+    const opened = path.join(home, 'opened.txt');
+    const script = path.join(home, 'fake-browser');
+    fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+    fs.writeFileSync(
+        path.join(applications, 'vkt-smoke-browser.desktop'),
+        '[Desktop Entry]\nType=Application\nName=Smoke browser\nNoDisplay=true\n' +
+            `Exec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n`,
+    );
+    fs.writeFileSync(
+        path.join(home, 'config/mimeapps.list'),
+        '[Default Applications]\nx-scheme-handler/http=vkt-smoke-browser.desktop\n' +
+            'x-scheme-handler/https=vkt-smoke-browser.desktop\nx-scheme-handler/mailto=vkt-smoke-browser.desktop\n',
+    );
+    return () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
+}
+
+// Process ids below `root` (ours), from /proc.
+function descendants(root) {
+    const children = new Map();
+    for (const entry of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        try {
+            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+            const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+            if (!children.has(parent)) children.set(parent, []);
+            children.get(parent).push(Number(entry));
+        } catch {
+            // gone meanwhile
+        }
+    }
+    const found = [];
+    const queue = [root];
+    while (queue.length) {
+        for (const child of children.get(queue.shift()) ?? []) {
+            found.push(child);
+            queue.push(child);
+        }
+    }
+    return found;
+}
+
+const executable = (pid) => {
+    try {
+        return fs.readlinkSync(`/proc/${pid}/exe`);
+    } catch {
+        return '';
+    }
+};
+// Processes started with this environment entry: the program's web and network processes leave the
+// process tree when the program ends, but keep its environment.
+function processesWith(environmentEntry) {
+    return fs.readdirSync('/proc').filter((entry) => {
+        if (!/^\d+$/.test(entry)) return false;
+        try {
+            return fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(environmentEntry);
+        } catch {
+            return false;
+        }
+    }).map(Number);
+}
+
+const running = (pid) => {
+    try {
+        const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+        return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+    } catch {
+        return false;
+    }
+};
+
+describe('the window face under WebKitWebDriver', { timeout: 120_000 }, () => {
+    let home;
+    let driver;
+    let driverOutput = '';
+    let base;
+    let session;
+    let openedAddresses;
+
+    // Every request has a time limit: a program that never offers automation leaves POST /session hanging.
+    async function webdriver(method, route, body, timeoutMs = 15_000) {
+        const response = await fetch(`${base}${route}`, {
+            method,
+            headers: { 'content-type': 'application/json' },
+            body: body === undefined ? undefined : JSON.stringify(body),
+            signal: AbortSignal.timeout(timeoutMs),
+        });
+        const reply = await response.json();
+        if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${JSON.stringify(reply.value)}`);
+        return reply.value;
+    }
+    const execute = (script, args = []) => webdriver('POST', `/session/${session}/execute/sync`, { script, args });
+    const executeAsync = (script, args = []) =>
+        webdriver('POST', `/session/${session}/execute/async`, { script, args });
+    const withDriverLog = (error) => {
+        error.message += `\n--- driver and program output (tail) ---\n${driverOutput.slice(-4000)}`;
+        return error;
+    };
+    const logFile = () => path.join(home, 'state/com.vektorik.configurator/logs/vkt-configurator.log');
+    const isProgram = (pid) => executable(pid) === fs.realpathSync(binary);
+    const programProcesses = () => descendants(driver.pid).filter(isProgram);
+
+    before(async () => {
+        assert.ok(fs.existsSync(binary), `no program at ${binary} (set VKT_BINARY)`);
+        home = fs.mkdtempSync(path.join(os.tmpdir(), 'vkt-webview-smoke-'));
+        openedAddresses = installFakeBrowser(home);
+        const port = await freePort();
+        base = `http://127.0.0.1:${port}`;
+        // The driver hands its environment to the program it starts.
+        const env = {
+            ...process.env,
+            XDG_DATA_HOME: path.join(home, 'data'),
+            XDG_CACHE_HOME: path.join(home, 'cache'),
+            XDG_STATE_HOME: path.join(home, 'state'),
+            XDG_CONFIG_HOME: path.join(home, 'config'),
+            XDG_RUNTIME_DIR: home,
+            VKT_SERVER_URL: serverUrl,
+        };
+        delete env.VKT_DEVTOOLS;
+        driver = spawn(
+            'xvfb-run',
+            ['-a', '-s', '-screen 0 1920x1080x24', 'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'],
+            { env, stdio: ['ignore', 'pipe', 'pipe'] },
+        );
+        driver.stdout.on('data', (chunk) => (driverOutput += chunk));
+        driver.stderr.on('data', (chunk) => (driverOutput += chunk));
+
+        const ready = async () => (await webdriver('GET', '/status', undefined, 2000)).ready;
+        await eventually('the driver being ready', ready);
+        const created = await webdriver(
+            'POST',
+            '/session',
+            {
+                capabilities: {
+                    alwaysMatch: {
+                        browserName: 'vkt-configurator',
+                        'webkitgtk:browserOptions': { binary, args: ['--automation', '--simulated-pedal'] },
+                    },
+                },
+            },
+            60_000,
+        ).catch((error) => {
+            throw withDriverLog(error);
+        });
+        session = created.sessionId;
+    });
+
+    after(async () => {
+        if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
+        if (driver && driver.exitCode === null) {
+            const stopped = new Promise((resolve) => driver.once('exit', resolve));
+            // Stop the driver and any program left behind; xvfb-run then stops its X server by itself.
+            for (const pid of [...programProcesses(), ...descendants(driver.pid)]) {
+                if (executable(pid).endsWith('/WebKitWebDriver') || isProgram(pid))
+                    process.kill(pid, 'SIGTERM');
+            }
+            await Promise.race([stopped, new Promise((resolve) => setTimeout(resolve, 10_000).unref())]);
+            if (driver.exitCode === null) driver.kill('SIGKILL');
+        }
+        if (home) {
+            // The program's web processes may still be writing their caches for a moment after it has exited.
+            const marker = `XDG_CACHE_HOME=${path.join(home, 'cache')}`;
+            await eventually('the program\'s helper processes ending', () =>
+                processesWith(marker).every((pid) => !running(pid)),
+            ).catch(() => processesWith(marker).filter(running).forEach((pid) => process.kill(pid, 'SIGKILL')));
+            fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+        }
+    });
+
+    it('shows the embedded interface from vkt://app/', async () => {
+        await eventually('the interface filling #root', () =>
+            execute("const root = document.getElementById('root'); return !!root && root.children.length > 0;"),
+        ).catch((error) => {
+            throw withDriverLog(error);
+        });
+        const url = await webdriver('GET', `/session/${session}/url`);
+        assert.match(url, /^vkt:\/\/app\//);
+        // The interface keeps its settings in local storage, which an origin of a custom scheme may be denied.
+        const stored = await execute("localStorage.setItem('vktSmoke', 'kept'); return localStorage.getItem('vktSmoke');");
+        assert.equal(stored, 'kept');
+        // A client-side route is the entry page; a missing file is a failed load, not the entry page.
+        const served = await executeAsync(`
+            const done = arguments[arguments.length - 1];
+            const load = (path) => fetch(path).then(async (r) => r.status + ' ' + (await r.text()).includes('id="root"'),
+                                                    () => 'failed');
+            Promise.all(['/dashboard/system', '/assets/missing.js'].map(load)).then(done);`);
+        assert.deepEqual(served, ['200 true', 'failed']);
+    });
+
+    it('enforces the content security policy sent with the interface', async () => {
+        const seen = await executeAsync(`
+            const done = arguments[arguments.length - 1];
+            (async () => {
+                const violations = [];
+                document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+                let evalRan = false;
+                try { evalRan = eval('1') === 1; } catch {}
+                window.__smokeInlineRan = false;
+                const inline = document.createElement('script');
+                inline.textContent = 'window.__smokeInlineRan = true';
+                document.head.appendChild(inline);
+                let foreignFetch = 'answered';
+                try { await fetch('https://example.com/'); } catch { foreignFetch = 'failed'; }
+                const header = (await fetch('/index.html')).headers.get('content-security-policy');
+                const inlineRan = window.__smokeInlineRan;
+                setTimeout(() => done({ evalRan, inlineRan, foreignFetch, violations, header }), 200);
+            })().catch((error) => done({ error: String(error) }));`);
+        assert.equal(seen.header, expectedPolicy);
+        assert.equal(seen.evalRan, false, 'eval ran');
+        assert.equal(seen.inlineRan, false, 'an inline script ran');
+        assert.equal(seen.foreignFetch, 'failed');
+        for (const directive of ['script-src', 'connect-src'])
+            assert.ok(
+                seen.violations.some((v) => v.startsWith(directive)),
+                `no ${directive} violation in ${seen.violations}`,
+            );
+    });
+
+    it('carries commands and host calls through the bridge', async () => {
+        const cases = [
+            {
+                post: JSON.stringify({ cmd: 'scan_for_devices', args: {} }),
+                check: (answer) => {
+                    assert.ok(Array.isArray(answer.ok), JSON.stringify(answer));
+                    assert.ok(
+                        answer.ok.some(
+                            (d) => d.product.includes('Simulated') && d.vid === 1155 && d.pid === 42357,
+                        ),
+                        JSON.stringify(answer),
+                    );
+                },
+            },
+            { post: JSON.stringify({ cmd: 'nope', args: {} }), answer: { error: 'command nope not found' } },
+            { post: JSON.stringify({ host: 'version' }), answer: { ok: '1.2.3' } },
+            {
+                post: JSON.stringify({
+                    host: 'log', level: 3, message: 'smoke-test line', location: 'smoke@webview_smoke.mjs:1:1',
+                    file: 'webview_smoke.mjs', line: 1, keyValues: { run: 'smoke' },
+                }),
+                answer: { ok: null },
+            },
+            {
+                post: JSON.stringify({ host: 'open_url', url: 'https://vektorik.com/downloads' }),
+                answer: { ok: null },
+            },
+            { post: JSON.stringify({ host: 'open_url', url: 'file:///etc/passwd' }), refused: true },
+            { post: JSON.stringify({ host: 'teleport' }), refused: true },
+            { post: JSON.stringify({ cmd: 'scan_for_devices', args: [1] }), refused: true },
+            { post: '{"cmd": ', refused: true },
+            { post: { cmd: 'scan_for_devices' }, refused: true },
+        ];
+        const answers = await executeAsync(
+            `const [messages, done] = [arguments[0], arguments[arguments.length - 1]];
+             Promise.all(messages.map((m) => window.webkit.messageHandlers.vkt.postMessage(m)
+                 .then((text) => text, (error) => 'rejected: ' + error))).then(done);`,
+            [cases.map((c) => c.post)],
+        );
+        cases.forEach((c, index) => {
+            const label = `answer to ${JSON.stringify(c.post)}: ${answers[index]}`;
+            assert.equal(typeof answers[index], 'string', label);
+            const answer = JSON.parse(answers[index]);
+            if (c.check) c.check(answer);
+            if (c.answer) assert.deepEqual(answer, c.answer, label);
+            if (c.refused) assert.deepEqual(Object.keys(answer), ['error'], label);
+        });
+        await eventually('the browser opening the address', () =>
+            openedAddresses().includes('https://vektorik.com/downloads'),
+        );
+        assert.ok(!openedAddresses().some((a) => a.startsWith('file:')), `opened ${openedAddresses()}`);
+    });
+
+    it('keeps the window on the interface and sends other addresses to the browser', async () => {
+        await execute(`
+            window.__smokeStay = 'still here';
+            const link = document.createElement('a');
+            link.id = 'smoke-new-window';
+            link.href = 'https://example.com/new-window';
+            link.target = '_blank';
+            link.textContent = 'new window';
+            link.style = 'position:fixed;top:0;left:0;z-index:2147483647;font-size:48px;background:#fff';
+            document.body.appendChild(link);
+            location.href = 'https://example.com/away';
+            return true;`);
+        const link = await webdriver('POST', `/session/${session}/element`, {
+            using: 'css selector',
+            value: '#smoke-new-window',
+        });
+        await webdriver('POST', `/session/${session}/element/${link[elementKey]}/click`, {});
+        const sent = ['https://example.com/away', 'https://example.com/new-window'];
+        await eventually('both addresses reaching the browser', () =>
+            sent.every((address) => openedAddresses().includes(address)),
+        );
+        assert.match(await webdriver('GET', `/session/${session}/url`), /^vkt:\/\/app\//);
+        // The same document: not even a reload of the interface happened.
+        assert.equal(await execute('return window.__smokeStay;'), 'still here');
+        assert.equal((await webdriver('GET', `/session/${session}/window/handles`)).length, 1);
+    });
+
+    it('ends the program cleanly when the session is deleted', async () => {
+        const [program] = programProcesses();
+        assert.ok(program, 'the program is not running under the driver');
+        await webdriver('DELETE', `/session/${session}`);
+        session = undefined;
+        await eventually('the program exiting', () => !running(program));
+        const log = fs.readFileSync(logFile(), 'utf8');
+        assert.match(log, /\[webview:smoke@webview_smoke\.mjs:1:1\] \[INFO\] smoke-test line run=smoke/);
+        // Its own last words: the event loop returned rather than the driver killing the program.
+        assert.match(log, /The window has closed/);
+        const troubles = log
+            .split('\n')
+            .filter((line) => /\[vkt_configurator_lib::webview\] \[(WARN|ERROR)\]/.test(line))
+            .filter((line) => !line.endsWith('The interface has no file for vkt://app/assets/missing.js'));
+        assert.deepEqual(troubles, []);
+    });
+});
