@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "core/build_settings.h"
+
 namespace vkt::core {
 
 inline constexpr std::string_view kProductName = "VKT Pedals Configurator";
@@ -15,8 +17,8 @@ inline constexpr int kWindowHeight = 1000;
 inline constexpr int kWindowMinWidth = 1075;
 inline constexpr int kWindowMinHeight = 768;
 
-// The maker's server and web site, named by the interface's content security policy.
-inline constexpr std::string_view kServerBaseUrl = "https://configurator.vektorik.com/configurator/v1";
+// The maker's web site, named by the interface's content security policy.
 inline constexpr std::string_view kMakerWebSite = "https://vektorik.com";
+inline constexpr std::string_view kServerBaseUrl = build::kServerBaseUrl;
 
 }  // namespace vkt::core
