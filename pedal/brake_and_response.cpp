@@ -11,16 +11,11 @@ using namespace protocol;
 
 constexpr const char* kModule = "hid_service";
 
-CommandResult logged_failure(std::string message) {
-    core::log::error(kModule, "{}", message);
-    return CommandResult::failure(std::move(message));
-}
-
 // Encodes, sends, and answers `saved`; every failure after the prologue is logged with its text.
 CommandResult store(const Outcome<Bytes>& report, PedalLink& link, const char* send_failed, const char* saved) {
-    if (!report) return logged_failure(report.error());
+    if (!report) return fail_logged(kModule, report.error());
     auto sent = send_report_with_retry(link.device, report.value(), link.sleep);
-    if (!sent) return logged_failure(send_failed + sent.error());
+    if (!sent) return fail_logged(kModule, send_failed + sent.error());
     return CommandResult::success(saved);
 }
 

@@ -23,6 +23,7 @@ CommandResult write_calibration(const Json& args, PedalLink& link) {
     auto slot = args.at("slot").get<std::uint8_t>();
     core::log::info("hid_service", "Writing hardware calibration to slot {} (report ID 0x{:02X})", slot,
                     kActiveCalibration + slot);
+    // Both refusals are logged with the same lead-in before their own text.
     auto failed = [](std::string message) {
         core::log::error("hid_service", "HID write error during calibration: {}", message);
         return CommandResult::failure(std::move(message));
@@ -44,11 +45,7 @@ CommandResult set_active_calibration(const Json& args, PedalLink& link) {
     auto slot = args.at("slotId").get<std::uint8_t>();
     core::log::info("preset", "Commanding hardware to switch to Calibration Preset {}", slot);
     auto sent = send_report_with_retry(link.device, encode_active_slot(kActiveCalibration, slot), link.sleep);
-    if (!sent) {
-        auto message = "Failed to set active calibration: " + sent.error();
-        core::log::error("preset", "{}", message);
-        return CommandResult::failure(message);
-    }
+    if (!sent) return fail_logged("preset", "Failed to set active calibration: " + sent.error());
     return CommandResult::success(fmt::format("Active calibration changed to profile {}", slot));
 }
 

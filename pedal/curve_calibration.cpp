@@ -29,11 +29,7 @@ CommandResult write_curve(const Json& args, PedalLink& link) {
     auto report = encode_curves(slot, curves);
     if (!report) return CommandResult::failure(report.error());
     auto sent = send_report_with_retry(link.device, report.value(), link.sleep);
-    if (!sent) {
-        auto message = "Failed to send curve packet: " + sent.error();
-        core::log::error(kModule, "{}", message);
-        return CommandResult::failure(message);
-    }
+    if (!sent) return fail_logged(kModule, "Failed to send curve packet: " + sent.error());
     return CommandResult::success("Curve updated successfully");
 }
 

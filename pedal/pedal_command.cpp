@@ -1,6 +1,7 @@
 #include "pedal/pedal_command.h"
 
 #include "core/app_state.h"
+#include "core/logger.h"
 #include "core/run_on_worker.h"
 
 namespace vkt::pedal {
@@ -20,6 +21,11 @@ void add_pedal_command(core::Registry& registry, PedalCommand command) {
         });
     };
     registry.add(std::move(command.name), std::move(command.params), std::move(handler));
+}
+
+CommandResult fail_logged(const char* module, std::string message) {
+    core::log::error(module, "{}", message);
+    return CommandResult::failure(std::move(message));
 }
 
 std::function<std::optional<std::string>(const Json&)> slot_precheck(

@@ -30,6 +30,9 @@ struct PedalCommand {
 
 void add_pedal_command(core::Registry& registry, PedalCommand command);
 
+// Fails the command with `message`, which is also logged at error level under `module`.
+CommandResult fail_logged(const char* module, std::string message);
+
 // The precheck of a command whose slot argument `key` passes `check`.
 std::function<std::optional<std::string>(const Json&)> slot_precheck(
     std::string key, std::optional<std::string> (*check)(std::uint8_t));

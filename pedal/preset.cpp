@@ -13,16 +13,11 @@ using namespace protocol;
 
 constexpr const char* kModule = "preset";
 
-CommandResult failed_send(std::string message) {
-    core::log::error(kModule, "{}", message);
-    return CommandResult::failure(std::move(message));
-}
-
 CommandResult set_active_preset(const Json& args, PedalLink& link) {
     auto slot = args.at("slotId").get<std::uint8_t>();
     core::log::info(kModule, "Commanding hardware to switch to Curve Preset {}", slot);
     auto sent = send_report_with_retry(link.device, encode_active_slot(kActiveCurve, slot), link.sleep);
-    if (!sent) return failed_send("Failed to set the active profile: " + sent.error());
+    if (!sent) return fail_logged(kModule, "Failed to set the active profile: " + sent.error());
     return CommandResult::success(fmt::format("Hardware switched to profile {}", slot));
 }
 
@@ -38,7 +33,7 @@ CommandResult write_preset_name(const Json& args, PedalLink& link) {
     auto name = args.at("name").get<std::string>();
     core::log::info(kModule, "Writing new preset name '{}' to preset {}", name, slot);
     auto sent = send_report_with_retry(link.device, encode_preset_name(slot, name), link.sleep);
-    if (!sent) return failed_send("Failed to save the profile name: " + sent.error());
+    if (!sent) return fail_logged(kModule, "Failed to save the profile name: " + sent.error());
     return CommandResult::success(fmt::format("Saved name to profile {}", slot));
 }
 
