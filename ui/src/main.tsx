@@ -5,6 +5,11 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
+import { applyStoredTheme } from './components/theme';
+import { installLogCapture } from './lib/logCapture';
+
+installLogCapture();
+applyStoredTheme();
 
 const root = document.getElementById('root');
 if (!root) throw new Error('index.html lacks the #root element');

@@ -63,6 +63,58 @@ export interface BrakeLinearization {
   footCenti: number[];
 }
 
+export interface PlatformInfo {
+  os: 'windows' | 'linux' | 'macos';
+  steamos: boolean;
+}
+
+export interface ServerInfo {
+  url: string | null;
+  // "embedded" is a server inside the configurator itself; this build only ever reports the other two.
+  kind: 'embedded' | 'remote' | 'none';
+  problem?: string | null;
+}
+
+export interface UsbAccessStatus {
+  ruleState: 'current' | 'outdated' | 'none';
+  rule: string;
+  manualCommands: string;
+  pedal: { mode: 'normal' | 'update'; hidraw: boolean | null; usb: boolean } | null;
+}
+
+export interface UsbAccessInstall {
+  outcome: 'installed' | 'failed' | 'cancelled' | 'notAllowed' | 'noPkexec' | (string & {});
+  detail: string;
+}
+
+// The error object of a refused firmware step (usb_access_preflight fails with code "noAccess").
+export interface FlashFailure {
+  code: string;
+  message: string;
+  inUpdateMode?: boolean;
+  log?: string[] | string;
+}
+
+export interface StatsStatus {
+  available: boolean;
+  consent: boolean | null;
+}
+
+export interface StatsPedal {
+  firmwareVersion: string;
+  buildId: string | null;
+}
+
+export interface FlashRecord {
+  fromVersion: string;
+  toVersion: string;
+  imageSha256: string;
+  result: string;
+  step: string;
+  durationSeconds: number;
+  retried: boolean;
+}
+
 type NoArgs = Record<string, never>;
 
 // Every command the host answers, with its arguments and result. A Channel may appear among the
@@ -93,6 +145,21 @@ export interface Commands {
   write_brake_zero: { args: { zeroRaw: number }; result: string };
   read_brake_linearization: { args: NoArgs; result: BrakeLinearization };
   write_brake_linearization: { args: { linearization: BrakeLinearization }; result: string };
+  usb_access_status: { args: NoArgs; result: UsbAccessStatus };
+  usb_access_preflight: { args: NoArgs; result: null };
+  install_usb_access: { args: NoArgs; result: UsbAccessInstall };
+  server_info: { args: NoArgs; result: ServerInfo };
+  stats_status: { args: NoArgs; result: StatsStatus };
+  stats_set_consent: { args: { on: boolean }; result: null };
+  stats_set_pedal: { args: { pedal: StatsPedal | null }; result: null };
+  stats_record_flash: { args: { record: FlashRecord }; result: null };
+  save_file: {
+    args: { suggestedName: string; filterName: string; extensions: string[]; contents: string };
+    // null when the user cancelled the dialog.
+    result: string | null;
+  };
+  open_system_log_folder: { args: NoArgs; result: null };
+  platform_info: { args: NoArgs; result: PlatformInfo };
 }
 
 export type CommandName = keyof Commands;

@@ -9,6 +9,9 @@
 //                   {"host": "log", "level": 1..5, "message", "location", "file", "line", "keyValues": {}}
 //                   {"host": "message", "title", "message", "kind": "error" | "warning" | "info"}
 //                   {"host": "open_url", "url"}
+//                   {"host": "close_guard", "on": true | false}   while on, closing the window pushes the event
+//                                                                 "vkt://close-requested" instead of closing
+//                   {"host": "close_window"}                      destroys the main window
 // - A channel argument goes out as {"__channel__": N}, N unique within the page.
 // - The host pushes by calling window.__vktBridge.receive(object) with an already parsed object:
 //     {"channel": N, "seq": K, "message": M}   K counts from 0 per channel; handed on strictly in order
@@ -30,14 +33,23 @@ export type {
   CurveSet,
   DeviceSummary,
   FirmwareInfo,
+  FlashFailure,
+  FlashRecord,
   InputResponse,
   LiveValues,
+  PlatformInfo,
   ReadingReference,
+  ServerInfo,
+  StatsPedal,
+  StatsStatus,
+  UsbAccessInstall,
+  UsbAccessStatus,
 } from './commands';
 export { listen } from './events';
 export { appVersion, hostLog, messageBox, openUrl } from './host';
 export type { LogLevel, MessageKind } from './host';
-export { HOST_UNAVAILABLE } from './transport';
+export { hasHost, HOST_UNAVAILABLE } from './transport';
+export { closeWindow, CLOSE_REQUESTED_EVENT, onCloseRequested } from './window';
 
 function receive(pushed: unknown): void {
   const record = (typeof pushed === 'object' && pushed !== null ? pushed : {}) as Record<string, unknown>;

@@ -20,6 +20,11 @@ function port(): TextPort | undefined {
   return window.webkit?.messageHandlers?.vkt ?? window.__vktShim;
 }
 
+// False in a plain browser without the test shim: callers then fall back to what a browser can do.
+export function hasHost(): boolean {
+  return port() !== undefined;
+}
+
 // Resolves with the reply's "ok" value; rejects with its "error" value untouched (a text or an error
 // object), because callers tell the two apart to decide what to show.
 export async function request(message: object): Promise<unknown> {

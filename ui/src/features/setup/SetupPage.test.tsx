@@ -1,138 +1,101 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { App } from '../../App';
-import type { DeviceSummary } from '../../bridge';
-import { deferred, installFakeHost, sent, type Answer, type Reply } from '../../test/fakeHost';
+import { forgetHostInfo } from '../../lib/hostInfo';
+import { sent } from '../../test/fakeHost';
+import { FakePedal } from '../../test/fakePedal';
+import { installPedalHost } from '../../test/pedalHost';
 
-const simulated: DeviceSummary = {
-  vid: 0x1209,
-  pid: 0xa001,
-  manufacturer: 'Vektorik',
-  product: 'VKT Pedals (Simulated)',
-  serial_number: 'SIM-0001',
-};
-const hardware: DeviceSummary = {
-  vid: 0x0483,
-  pid: 0x5750,
-  manufacturer: 'Vektorik',
-  product: 'VKT Pedals',
-  serial_number: 'VKT-42',
-};
+let logs: string[];
 
-// Answers like the program: the version, the scan, and whatever `connect` says for connect_device.
-function host(connect: Reply = { ok: 'Connected' }, devices = [simulated, hardware]): Answer {
-  return (request) => {
-    if (request.host === 'version') return { ok: '1.2.3' };
-    if (request.cmd === 'scan_for_devices') return { ok: devices };
-    if (request.cmd === 'connect_device') return connect;
-    return { error: `unexpected ${JSON.stringify(request)}` };
-  };
-}
+beforeEach(() => {
+  window.history.replaceState(null, '', '/');
+  localStorage.clear();
+  forgetHostInfo();
+  logs = [];
+  for (const level of ['info', 'warn', 'error'] as const) {
+    vi.spyOn(console, level).mockImplementation((...args: unknown[]) => void logs.push(args.map(String).join(' ')));
+  }
+});
+afterEach(() => vi.useRealTimers());
 
-async function scanned() {
-  fireEvent.click(screen.getByTestId('scan'));
-  return screen.findAllByTestId('device-row');
-}
-
-beforeEach(() => window.history.replaceState(null, '', '/'));
+const connectButton = () => screen.getByTestId('connect');
 
 describe('setup page', () => {
-  it('shows the title and the version once the host tells it', async () => {
-    const version = deferred<Reply>();
-    installFakeHost((request) => (request.host === 'version' ? version.promise : { ok: [] }));
+  it('connects to the pedal and goes to the dashboard', async () => {
+    const { postMessage } = installPedalHost();
     render(<App />);
-
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('VKT Pedals Configurator');
-    expect(screen.getByTestId('app-version').textContent).toBe('VKT Config v...');
-    await act(async () => version.resolve({ ok: '1.2.3' }));
-    expect(screen.getByTestId('app-version').textContent).toBe('VKT Config v1.2.3');
-  });
+    expect(connectButton().textContent).toBe('Connect');
 
-  it('lists the scanned devices and marks only the simulated one', async () => {
-    installFakeHost(host());
-    render(<App />);
+    fireEvent.click(connectButton());
+    expect(connectButton().textContent).toBe('Establishing Connection...');
+    await vi.waitFor(() => expect(window.location.pathname).toBe('/dashboard'));
 
-    const rows = await scanned();
-    expect(rows).toHaveLength(2);
-    const [first, second] = rows.map((row) => row.textContent);
-    expect(first).toContain('VKT Pedals (Simulated)');
-    expect(first).toContain('Vektorik');
-    expect(first).toContain('SIM-0001');
-    expect(first).toContain('1209:a001');
-    expect(first).toContain('Simulated pedal');
-    expect(second).toContain('0483:5750');
-    expect(second).not.toContain('Simulated pedal');
-  });
-
-  it.each([
-    { name: 'nothing', scan: { ok: [] }, shown: 'No pedals found. Plug them in and scan again.' },
-    { name: 'a failure', scan: { error: 'HID access denied' }, shown: 'HID access denied' },
-  ])('says so when the scan finds $name', async ({ scan, shown }) => {
-    installFakeHost((request) => (request.host ? { ok: '1.2.3' } : scan));
-    render(<App />);
-
-    fireEvent.click(screen.getByTestId('scan'));
-
-    expect(await screen.findByText(shown)).toBeTruthy();
-    expect(screen.queryAllByTestId('device-row')).toHaveLength(0);
-  });
-
-  it.each([
-    { name: 'result', reply: { ok: 'Connected to VKT Pedals VKT-42' }, shown: 'Connected to VKT Pedals VKT-42' },
-    { name: 'error text', reply: { error: 'Device busy' }, shown: 'Device busy' },
-    { name: 'error object', reply: { error: { code: 5, reason: 'io' } }, shown: '{"code":5,"reason":"io"}' },
-  ])('connects the chosen device and shows the $name', async ({ reply, shown }) => {
-    const postMessage = installFakeHost(host(reply));
-    render(<App />);
-
-    const rows = await scanned();
-    fireEvent.click(within(rows[1]!).getByTestId('connect'));
-
-    expect((await screen.findByText(shown)).dataset.testid).toBe('status');
-    expect(sent(postMessage)).toContainEqual({ cmd: 'connect_device', args: { vid: 0x0483, pid: 0x5750 } });
-  });
-
-  it('ignores the answer to a scan that a newer scan overtook', async () => {
-    const answers = [deferred<Reply>(), deferred<Reply>()];
-    let scans = 0;
-    installFakeHost((request) => (request.host ? { ok: '1.2.3' } : answers[scans++]!.promise));
-    render(<App />);
-
-    fireEvent.click(screen.getByTestId('scan'));
-    fireEvent.click(screen.getByTestId('scan'));
-    await act(async () => answers[1]!.resolve({ ok: [hardware] }));
-    await act(async () => answers[0]!.resolve({ ok: [simulated, hardware] }));
-
-    const rows = screen.getAllByTestId('device-row');
-    expect(rows).toHaveLength(1);
-    expect(rows[0]!.textContent).toContain('VKT-42');
-    expect(screen.getByTestId('status').textContent).toBe('Found 1 device');
-  });
-
-  it('ignores the answer to a connect that a newer connect overtook', async () => {
-    const answers = [deferred<Reply>(), deferred<Reply>()];
-    let connects = 0;
-    installFakeHost((request) =>
-      request.cmd === 'connect_device' ? answers[connects++]!.promise : host()(request),
+    expect(sent(postMessage)).toContainEqual({ cmd: 'connect_device', args: { vid: 1155, pid: 42357 } });
+    expect(logs).toEqual(
+      expect.arrayContaining([
+        '[Setup] User initiated connection sequence to VKT Pedals...',
+        '[Setup] Device found (VID: 1155, PID: 42357). Opening data stream...',
+        '[Setup] Connection Established successfully.',
+      ]),
     );
+    expect(await screen.findByTestId('apply-bar', {}, { timeout: 5000 })).toBeTruthy();
+  }, 15000);
+
+  it('says so when the pedal is not on the bus', async () => {
+    const pedal = new FakePedal();
+    pedal.present = false;
+    installPedalHost(pedal);
     render(<App />);
-
-    const rows = await scanned();
-    fireEvent.click(within(rows[0]!).getByTestId('connect'));
-    fireEvent.click(within(rows[1]!).getByTestId('connect'));
-    await act(async () => answers[1]!.resolve({ ok: 'Connected to VKT-42' }));
-    await act(async () => answers[0]!.resolve({ error: 'Simulated pedal refused' }));
-
-    expect(screen.getByTestId('status').textContent).toBe('Connected to VKT-42');
+    fireEvent.click(connectButton());
+    expect((await screen.findByText('VKT Pedals not found. Ensure USB is connected.')).dataset.testid).toBe('setup-status');
+    expect(connectButton().textContent).toBe('Retry Connection');
+    expect(logs).toContain('[Setup] Connection failed: VKT Pedals not found on USB bus.');
   });
 
-  it('takes the page the program opens, /index.html, to the setup page', async () => {
-    installFakeHost(host());
-    window.history.replaceState(null, '', '/index.html');
+  it('offers access to the pedal on Linux when the pedal cannot be opened, and connects again once it is set up', async () => {
+    const pedal = new FakePedal();
+    pedal.failures.set('connect_device', 'Failed to open device: Permission denied');
+    const { postMessage } = installPedalHost(pedal, (request) => {
+      if (request.cmd === 'platform_info') return { ok: { os: 'linux', steamos: false } };
+      if (request.cmd === 'usb_access_status') {
+        return { ok: { ruleState: 'none', rule: 'RULE', manualCommands: 'sudo tee', pedal: { mode: 'normal', hidraw: false, usb: true } } };
+      }
+      if (request.cmd === 'install_usb_access') return { ok: { outcome: 'installed', detail: 'exit code 0' } };
+      return undefined;
+    });
     render(<App />);
+    fireEvent.click(connectButton());
 
-    expect(window.location.pathname).toBe('/');
-    expect(screen.getByTestId('scan')).toBeTruthy();
+    expect(await screen.findByText("Linux doesn't let this app open the pedal yet.")).toBeTruthy();
+    expect(screen.getByTestId('setup-status').textContent).toBe('Failed to open device: Permission denied');
+    expect(logs).toContain("[Setup] Linux doesn't let this user open the pedal (no udev rule).");
+
+    fireEvent.click(screen.getByText('Allow access to the pedal'));
+    fireEvent.click(await screen.findByText('Continue'));
+    expect(await screen.findByText("Access is set up. If the pedal still can't be opened, unplug it and plug it back in.")).toBeTruthy();
+    pedal.failures.delete('connect_device');
+    const connects = pedal.count('connect_device');
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    fireEvent.click(screen.getByText('Close'));
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    await vi.waitFor(() => expect(window.location.pathname).toBe('/dashboard'));
+    expect(pedal.count('connect_device')).toBeGreaterThan(connects);
+    expect(sent(postMessage)).toContainEqual({ cmd: 'install_usb_access', args: {} });
+  });
+
+  it('connects by itself when automatic connection is on, and remembers the choice', async () => {
+    installPedalHost();
+    const first = render(<App />);
+    fireEvent.click(screen.getByTestId('autoconnect'));
+    expect(localStorage.getItem('telemetry_autoconnect')).toBe('true');
+    expect(logs).toContain('[Setup] Auto-connect set to: true');
+    await vi.waitFor(() => expect(window.location.pathname).toBe('/dashboard'));
+    expect(logs.filter((line) => line === '[Setup] Auto-connect detected device, initiating connection sequence.')).toHaveLength(1);
+    // An automatic connect says nothing about itself.
+    expect(logs).not.toContain('[Setup] User initiated connection sequence to VKT Pedals...');
+    first.unmount();
   });
 });

@@ -1,0 +1,195 @@
+// Runs the built interface in Debian's Chromium against the real core: the program's headless face with the
+// simulated pedal stands behind a bridge shim injected into the page, and this harness plays the desktop
+// host (version, log, message box, opener, window close).
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const binary = process.env.VKT_BINARY ?? path.join(repo, 'build/vkt-configurator');
+// The build puts Vite's output beside the program unless told otherwise.
+export const uiDist = process.env.VKT_UI_DIST ?? path.join(path.dirname(binary), 'ui-dist');
+
+const { chromium } = createRequire(path.join(repo, 'ui/package.json'))('playwright-core');
+
+// The same policy the program serves its pages with (connect-src as for a build with no server URL).
+const CSP =
+  "default-src 'self'; base-uri 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; " +
+  "font-src 'self' data:; img-src 'self' data: blob:; connect-src 'self' http://localhost:* http://127.0.0.1:*; " +
+  "object-src 'none'; form-action 'none'; frame-ancestors 'none'";
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.png': 'image/png',
+  '.json': 'application/json',
+};
+
+function serveInterface() {
+  const index = path.join(uiDist, 'index.html');
+  if (!existsSync(index)) throw new Error(`No built interface at ${uiDist} (set VKT_UI_DIST)`);
+  const server = createServer((request, response) => {
+    const pathname = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    let file = path.join(uiDist, path.normalize(pathname));
+    if (!file.startsWith(uiDist)) file = index;
+    const isFile = existsSync(file) && statSync(file).isFile();
+    // A path without a file name extension is a route of the page.
+    if (!isFile && path.extname(pathname) === '') file = index;
+    else if (!isFile) {
+      response.writeHead(404, { 'Content-Security-Policy': CSP }).end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
+      'Content-Security-Policy': CSP,
+      'Cache-Control': 'no-store',
+    });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The program's headless face: JSON lines in, JSON lines out, answers by id.
+function startCore(args, onPush) {
+  const home = mkdtempSync(path.join(tmpdir(), 'vkt-ui-e2e-'));
+  const child = spawn(binary, ['--headless', ...args], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CACHE_HOME: path.join(home, 'cache'),
+      XDG_STATE_HOME: path.join(home, 'state'),
+    },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  const waiting = new Map();
+  let nextId = 1;
+  let buffered = '';
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  child.stdout.on('data', (chunk) => {
+    buffered += chunk;
+    let newline;
+    while ((newline = buffered.indexOf('\n')) >= 0) {
+      const line = buffered.slice(0, newline);
+      buffered = buffered.slice(newline + 1);
+      if (!line.trim()) continue;
+      const message = JSON.parse(line);
+      if (typeof message.id === 'number' && waiting.has(message.id)) {
+        waiting.get(message.id)(message);
+        waiting.delete(message.id);
+      } else if (message.channel !== undefined || message.event !== undefined) {
+        onPush(message);
+      }
+    }
+  });
+  return {
+    call(cmd, args = {}) {
+      const id = nextId++;
+      return new Promise((resolve) => {
+        waiting.set(id, (message) => resolve('ok' in message ? { ok: message.ok } : { error: message.error }));
+        child.stdin.write(JSON.stringify({ id, cmd, args }) + '\n');
+      });
+    },
+    stderr: () => stderr,
+    async stop() {
+      child.stdin.end();
+      const ended = new Promise((resolve) => child.once('close', resolve));
+      const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+      await ended;
+      clearTimeout(timer);
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+let version;
+function programVersion() {
+  version ??= spawnSync(binary, ['--version'], { encoding: 'utf8' }).stdout.trim().split(/\s+/).pop();
+  return version;
+}
+
+// Starts the core, the file server and Chromium; `open(path)` loads a page of the interface.
+// `override(cmd, answer)` makes the harness answer a command itself, as a faulty link to the pedal would.
+export async function startHarness({ coreArgs = ['--simulated-pedal'], colorScheme = 'light', viewport = { width: 1280, height: 860 } } = {}) {
+  const server = await serveInterface();
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const hostCalls = [];
+  const overrides = new Map();
+  let page;
+  const channelSeq = new Map();
+  const push = (message) => {
+    let pushed = message;
+    if (message.channel !== undefined) {
+      const seq = channelSeq.get(message.channel) ?? 0;
+      channelSeq.set(message.channel, seq + 1);
+      pushed = { channel: message.channel, seq, message: message.message };
+    }
+    page?.evaluate((object) => window.__vktBridge?.receive(object), pushed).catch(() => undefined);
+  };
+  const core = startCore(coreArgs, push);
+
+  const userDataDir = mkdtempSync(path.join(tmpdir(), 'vkt-chromium-'));
+  const context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    ],
+    viewport,
+    colorScheme,
+  });
+  page = context.pages()[0] ?? (await context.newPage());
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+
+  async function answer(text) {
+    const request = JSON.parse(text);
+    if (typeof request.host === 'string') {
+      hostCalls.push(request);
+      if (request.host === 'version') return { ok: programVersion() };
+      return { ok: null };
+    }
+    const override = overrides.get(request.cmd);
+    const real = await core.call(request.cmd, request.args ?? {});
+    return override ? override(real, request.args ?? {}) ?? real : real;
+  }
+  await page.exposeFunction('__vktHarnessPost', async (text) => JSON.stringify(await answer(text)));
+  await page.addInitScript(() => {
+    window.__vktShim = { postMessage: (text) => window.__vktHarnessPost(text) };
+  });
+
+  return {
+    page,
+    core,
+    hostCalls,
+    pageErrors,
+    origin,
+    async open(route) {
+      await page.goto(origin + route);
+    },
+    override(cmd, answerWith) {
+      overrides.set(cmd, answerWith);
+    },
+    clearOverride(cmd) {
+      overrides.delete(cmd);
+    },
+    push,
+    // The interface's own log lines, as the host log received them.
+    logLines: () => hostCalls.filter((call) => call.host === 'log').map((call) => call.message),
+    async stop() {
+      await context.close().catch(() => undefined);
+      await core.stop();
+      await new Promise((resolve) => server.close(resolve));
+      rmSync(userDataDir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,159 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { App } from './App';
+import { PageErrorBoundary, resetAppData } from './components/PageErrorBoundary';
+import { forgetHostInfo } from './lib/hostInfo';
+import type { PedalSession } from './lib/session/pedalSession';
+import { sent } from './test/fakeHost';
+import { FakePedal } from './test/fakePedal';
+import { installPedalHost } from './test/pedalHost';
+
+beforeEach(() => {
+  localStorage.clear();
+  document.cookie = 'sidebar_state=; max-age=0; path=/';
+  forgetHostInfo();
+  for (const level of ['info', 'warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => undefined);
+});
+
+function open(path: string, pedal = new FakePedal()) {
+  window.history.replaceState(null, '', path);
+  const host = installPedalHost(pedal);
+  // The browser-test hook exposes the session, as it does under the end-to-end harness.
+  window.__vktShim = window.webkit!.messageHandlers!.vkt!;
+  render(<App />);
+  return host;
+}
+
+const session = () => (window as unknown as { __vktSession: PedalSession }).__vktSession;
+const dashboardReady = () => screen.findByTestId('apply-bar', {}, { timeout: 5000 });
+
+describe('shell', () => {
+  it('sends unknown paths to Setup', () => {
+    open('/foo');
+    expect(window.location.pathname).toBe('/');
+  });
+
+  it('lists the sidebar entries, marks the current one and collapses with Ctrl+B', async () => {
+    open('/dashboard/travel');
+    const sidebar = screen.getByTestId('sidebar');
+    const links = within(sidebar).getAllByRole('link');
+    // Mechanical Setup shows only while the configurator server answers; here it does not.
+    expect(links.map((link) => link.textContent)).toEqual(['Calibration & Curves', 'Travel Analyzer (Beta)', 'System & Diagnostics']);
+    expect(links.map((link) => link.getAttribute('aria-current'))).toEqual([null, 'page', null]);
+    expect(screen.queryByTestId('advanced-debug')).toBeNull();
+
+    fireEvent.keyDown(window, { key: 'b', ctrlKey: true });
+    expect(sidebar.dataset.state).toBe('collapsed');
+    expect(document.cookie).toContain('sidebar_state=false');
+    fireEvent.keyDown(window, { key: 'B', metaKey: true });
+    expect(sidebar.dataset.state).toBe('expanded');
+    expect(document.cookie).toContain('sidebar_state=true');
+
+    fireEvent.click(links[2]!);
+    expect(await screen.findByTestId('advanced-debug')).toBeTruthy();
+    expect(await screen.findByText('VKT Config v1.2.3')).toBeTruthy();
+  });
+
+  it('switches from a dark system theme to light with one press', () => {
+    window.matchMedia = vi.fn().mockReturnValue({ matches: true, addEventListener: vi.fn(), removeEventListener: vi.fn() });
+    open('/');
+    const button = screen.getByTestId('theme-button');
+    expect(button.textContent).toBe('Dark Mode');
+    fireEvent.click(button);
+    expect(localStorage.getItem('ui-theme')).toBe('light');
+    expect(button.textContent).toBe('Light Mode');
+    expect(document.documentElement.classList.contains('dark')).toBe(false);
+    delete (window as Partial<Window>).matchMedia;
+  });
+
+  it('closes configuration pages, but not the System page, for firmware older than 1.0.0', async () => {
+    const pedal = new FakePedal();
+    pedal.firmware = { ...pedal.firmware!, major: 0, minor: 9 };
+    open('/dashboard/travel', pedal);
+    const view = await screen.findByTestId('compatibility-view', {}, { timeout: 5000 });
+    expect(view.textContent).toContain('Your pedal runs firmware 0.9.0. This configurator needs firmware 1.0.0 or newer.');
+    fireEvent.click(within(view).getByRole('button'));
+    expect(await screen.findByText('Manage hardware firmware, system drivers, and view device identity.')).toBeTruthy();
+    expect(screen.queryByTestId('compatibility-view')).toBeNull();
+  });
+
+  it('shows a failing page with a reset that keeps brake zeros and saved plots', () => {
+    const Broken = () => {
+      throw new Error('bad stored setup');
+    };
+    render(
+      <PageErrorBoundary insideDashboard={false}>
+        <Broken />
+      </PageErrorBoundary>,
+    );
+    expect(screen.getByText("This page couldn't be shown")).toBeTruthy();
+    expect(screen.getByText('bad stored setup')).toBeTruthy();
+    expect(screen.getByText('Try again')).toBeTruthy();
+
+    for (const key of ['vktBrakeSetupByPedal', 'vktBetaSession.brake.referenceRadius', 'vkt_brake_zero_by_pedal', 'vkt_saved_plots']) {
+      localStorage.setItem(key, '{}');
+    }
+    sessionStorage.setItem('vktBetaSession.brakeStart', '1');
+    const reload = vi.fn();
+    resetAppData(reload);
+    expect(Object.keys(localStorage).sort()).toEqual(['vkt_brake_zero_by_pedal', 'vkt_saved_plots']);
+    expect(sessionStorage.length).toBe(0);
+    expect(reload).toHaveBeenCalled();
+  });
+});
+
+describe('dashboard', () => {
+  it('shows the live outputs and the state of the profile', async () => {
+    open('/dashboard');
+    const bar = await dashboardReady();
+    expect(bar.textContent).toContain('PROFILE ACTIVE: P1 (PROFILE 1)');
+    expect(screen.getByTestId('apply').textContent).toBe('Applied');
+    await vi.waitFor(() => expect(screen.getByTestId('active-output-ch2-value').textContent).toBe('32,768 / 65,535'), { timeout: 3000 });
+    expect(screen.getByTestId('active-output-ch1-percent').textContent).toBe('25.00%');
+    expect(screen.queryByTestId('unapplied-output-ch1')).toBeNull();
+  });
+
+  it('applies edits and reports what the pedal did not keep', async () => {
+    const pedal = new FakePedal();
+    const { postMessage } = open('/dashboard', pedal);
+    await dashboardReady();
+    act(() => session().setChannelValue(1, 'scale', 1_000_000));
+    expect(screen.getByTestId('apply').textContent).toBe('Apply Configuration (P1: PROFILE 1)');
+    expect(screen.getByText('Unapplied Changes')).toBeTruthy();
+    expect(screen.getByTestId('unapplied-output-ch2')).toBeTruthy();
+    expect(screen.getByTestId('revert')).toBeTruthy();
+
+    pedal.keepActivePreset = false;
+    pedal.activeCurve = 0;
+    fireEvent.click(screen.getByTestId('apply'));
+    const problem = await screen.findByTestId('save-problem');
+    expect(problem.textContent).toContain('Not saved');
+    expect(problem.textContent).toContain(
+      "The pedal didn't keep the active curve (it is on the linear curve) for profile 1. Your changes are still here: check them and apply again.",
+    );
+    expect(sent(postMessage)).toContainEqual({ cmd: 'write_curve', args: expect.objectContaining({ slot: 1 }) });
+    // The pedal kept the calibration, so only the active profile is left to apply.
+    expect(screen.queryByText('Unapplied Changes')).toBeNull();
+    expect(screen.getByTestId('apply').textContent).toBe('Apply Configuration (P1: PROFILE 1)');
+  });
+
+  it('asks before the window closes over unapplied changes', async () => {
+    const { postMessage } = open('/dashboard');
+    await dashboardReady();
+    await vi.waitFor(() => expect(sent(postMessage)).toContainEqual({ host: 'close_guard', on: true }));
+    const requestClose = () => act(() => window.__vktBridge!.receive({ event: 'vkt://close-requested', payload: null }));
+    const closes = () => sent(postMessage).filter((message) => (message as { host?: string }).host === 'close_window').length;
+
+    act(() => session().setChannelValue(0, 'offset', 1));
+    requestClose();
+    const dialog = await screen.findByTestId('unapplied-changes-dialog');
+    expect(dialog.textContent).toContain('Closing the app discards your unapplied changes to P1.');
+    fireEvent.click(within(dialog).getByText('Stay Here'));
+    expect(closes()).toBe(0);
+
+    requestClose();
+    fireEvent.click(within(await screen.findByTestId('unapplied-changes-dialog')).getByText('Discard & Close'));
+    await vi.waitFor(() => expect(closes()).toBe(1));
+  });
+});

@@ -1,0 +1,96 @@
+import * as AlertDialog from '@radix-ui/react-alert-dialog';
+import * as RadixDialog from '@radix-ui/react-dialog';
+import { X } from 'lucide-react';
+import type { ReactNode } from 'react';
+
+import { Button } from './Button';
+
+const overlay = 'fixed inset-0 z-40 bg-black/50 backdrop-blur-[2px]';
+const content =
+  'fixed left-1/2 top-1/2 z-50 flex max-h-[90vh] w-[min(40rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 flex-col gap-4 rounded-xl border border-border bg-background p-6 shadow-2xl focus:outline-none';
+
+export function Dialog({
+  open,
+  onOpenChange,
+  title,
+  description,
+  children,
+  footer,
+  testId,
+  wide = false,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  title: ReactNode;
+  description?: ReactNode;
+  children?: ReactNode;
+  footer?: ReactNode;
+  testId?: string;
+  wide?: boolean;
+}) {
+  return (
+    <RadixDialog.Root open={open} onOpenChange={onOpenChange}>
+      <RadixDialog.Portal>
+        <RadixDialog.Overlay className={overlay} />
+        <RadixDialog.Content
+          className={`${content} ${wide ? 'w-[min(56rem,calc(100vw-2rem))]' : ''}`}
+          data-testid={testId}
+        >
+          <div className="flex items-start justify-between gap-4">
+            <div className="space-y-1">
+              <RadixDialog.Title className="text-lg">{title}</RadixDialog.Title>
+              {description ? (
+                <RadixDialog.Description className="text-sm text-muted-foreground">{description}</RadixDialog.Description>
+              ) : (
+                <RadixDialog.Description className="sr-only">{title}</RadixDialog.Description>
+              )}
+            </div>
+            <RadixDialog.Close asChild>
+              <Button variant="ghost" className="-mr-2 -mt-2 px-2" aria-label="Close">
+                <X aria-hidden className="size-4" />
+              </Button>
+            </RadixDialog.Close>
+          </div>
+          {children && <div className="min-h-0 overflow-y-auto">{children}</div>}
+          {footer && <div className="flex flex-wrap justify-end gap-2">{footer}</div>}
+        </RadixDialog.Content>
+      </RadixDialog.Portal>
+    </RadixDialog.Root>
+  );
+}
+
+// "Unapplied Changes": asks before something discards the edits that were not applied to the pedal.
+export function UnappliedChangesDialog({
+  open,
+  text,
+  leaveLabel,
+  onStay,
+  onLeave,
+}: {
+  open: boolean;
+  text: string;
+  leaveLabel: string;
+  onStay: () => void;
+  onLeave: () => void;
+}) {
+  return (
+    <AlertDialog.Root open={open} onOpenChange={(next) => !next && onStay()}>
+      <AlertDialog.Portal>
+        <AlertDialog.Overlay className={overlay} />
+        <AlertDialog.Content className={content} data-testid="unapplied-changes-dialog">
+          <AlertDialog.Title className="text-lg">Unapplied Changes</AlertDialog.Title>
+          <AlertDialog.Description className="text-sm text-muted-foreground">{text}</AlertDialog.Description>
+          <div className="flex justify-end gap-2">
+            {/* Plain buttons: Radix's Cancel and Action would also report a close, which reads as "stay". */}
+            <Button variant="outline" onClick={onStay} autoFocus>
+              Stay Here
+            </Button>
+            <Button variant="destructive" onClick={onLeave}>
+              {leaveLabel}
+            </Button>
+          </div>
+        </AlertDialog.Content>
+      </AlertDialog.Portal>
+    </AlertDialog.Root>
+  );
+}

@@ -1,0 +1,26 @@
+import { createContext, useContext, useSyncExternalStore, type ReactNode } from 'react';
+
+import type { LiveState, PedalSession, SessionState } from '../lib/session/pedalSession';
+
+const SessionContext = createContext<PedalSession | null>(null);
+
+export function SessionProvider({ session, children }: { session: PedalSession; children: ReactNode }) {
+  return <SessionContext.Provider value={session}>{children}</SessionContext.Provider>;
+}
+
+export function useSession(): PedalSession {
+  const session = useContext(SessionContext);
+  if (!session) throw new Error('useSession() outside the dashboard layout');
+  return session;
+}
+
+export function useSessionState(): SessionState {
+  const session = useSession();
+  return useSyncExternalStore(session.subscribe, session.getState);
+}
+
+// Separate from the session state so that only the live read-outs re-render at the display rate.
+export function useLive(): LiveState {
+  const session = useSession();
+  return useSyncExternalStore(session.subscribeLive, session.getLive);
+}

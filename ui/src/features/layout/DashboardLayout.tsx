@@ -1,0 +1,109 @@
+import { useEffect, useRef, useState } from 'react';
+import { Outlet, useLocation, useNavigate } from 'react-router-dom';
+
+import { invoke } from '../../bridge';
+import { DebugContext } from '../../components/debug';
+import { PageErrorBoundary } from '../../components/PageErrorBoundary';
+import { AvailabilityContext } from '../../components/serverAvailability';
+import { SessionProvider, useSessionState } from '../../components/session';
+import { appVersion } from '../../lib/hostInfo';
+import { backgroundRefreshHz } from '../../lib/refreshRate';
+import { ServerAvailabilityWatcher } from '../../lib/serverAvailability';
+import { serverClient } from '../../lib/serverClient';
+import { PedalSession } from '../../lib/session/pedalSession';
+import { readSidebarExpanded, writeSidebarExpanded } from '../../lib/sidebarCookie';
+import { CompatibilityView } from './CompatibilityView';
+import { CloseGuard, LeaveGuard } from './Guards';
+import { Header } from './Header';
+import { Sidebar } from './Sidebar';
+
+// The frame of every "/dashboard" path. It owns, for one visit of those paths, the pedal session and the
+// server-availability watcher; leaving the paths ends both and their timers.
+export function DashboardLayout() {
+  const navigate = useNavigate();
+  const navigateRef = useRef(navigate);
+  navigateRef.current = navigate;
+
+  const [session] = useState(
+    () =>
+      new PedalSession({
+        invoke,
+        appVersion,
+        navigateHome: () => navigateRef.current('/'),
+        backgroundRate: backgroundRefreshHz,
+      }),
+  );
+  const [watcher] = useState(() => new ServerAvailabilityWatcher(serverClient));
+  const [showDebug, setShowDebug] = useState(false);
+  const [expanded, setExpanded] = useState(() => readSidebarExpanded());
+
+  useEffect(() => {
+    session.start();
+    return () => session.stop();
+  }, [session]);
+
+  // Browser tests (which drive the page through the bridge shim) reach the session for edits whose
+  // controls live on other pages.
+  useEffect(() => {
+    if (!window.__vktShim) return;
+    const hooks = window as unknown as { __vktSession?: PedalSession };
+    hooks.__vktSession = session;
+    return () => {
+      if (hooks.__vktSession === session) delete hooks.__vktSession;
+    };
+  }, [session]);
+
+  useEffect(() => {
+    watcher.start();
+    return () => watcher.stop();
+  }, [watcher]);
+
+  const toggleSidebar = () =>
+    setExpanded((was) => {
+      writeSidebarExpanded(!was);
+      return !was;
+    });
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'b') {
+        event.preventDefault();
+        toggleSidebar();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  return (
+    <SessionProvider session={session}>
+      <AvailabilityContext.Provider value={watcher}>
+        <DebugContext.Provider value={{ showDebug, setShowDebug }}>
+          <div className="flex h-screen overflow-hidden">
+            <Sidebar expanded={expanded} />
+            <div className="flex min-w-0 flex-1 flex-col">
+              <Header onToggleSidebar={toggleSidebar} />
+              {/* Notices from the maker appear here, above the page. */}
+              <main className="min-h-0 flex-1 overflow-y-auto">
+                <Page />
+              </main>
+            </div>
+          </div>
+          <LeaveGuard />
+          <CloseGuard />
+        </DebugContext.Provider>
+      </AvailabilityContext.Provider>
+    </SessionProvider>
+  );
+}
+
+function Page() {
+  const { pathname } = useLocation();
+  const { compatibility } = useSessionState();
+  const closed = compatibility && compatibility.verdict !== 'compatible' && pathname !== '/dashboard/system';
+  return (
+    <PageErrorBoundary key={pathname} insideDashboard>
+      {closed ? <CompatibilityView verdict={compatibility} /> : <Outlet />}
+    </PageErrorBoundary>
+  );
+}

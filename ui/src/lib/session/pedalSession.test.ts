@@ -1,0 +1,374 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { FakePedal } from '../../test/fakePedal';
+import { PedalSession, type SessionDeps } from './pedalSession';
+
+let logs: string[] = [];
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  logs = [];
+  for (const level of ['info', 'warn', 'error'] as const) {
+    vi.spyOn(console, level).mockImplementation((...args: unknown[]) => void logs.push(args.map(String).join(' ')));
+  }
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+function start(pedal = new FakePedal(), deps: Partial<SessionDeps> = {}) {
+  const navigateHome = vi.fn();
+  const session = new PedalSession({
+    invoke: pedal.invoke,
+    appVersion: async () => '1.2.3',
+    navigateHome,
+    hasFocus: () => true,
+    isHidden: () => false,
+    // A display frame every 16 ms.
+    nextFrame: (callback) => {
+      const timer = setTimeout(callback, 16);
+      return () => clearTimeout(timer);
+    },
+    ...deps,
+  });
+  session.start();
+  return { session, pedal, navigateHome };
+}
+
+const advance = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+
+async function connected(pedal = new FakePedal(), deps: Partial<SessionDeps> = {}) {
+  const started = start(pedal, deps);
+  await advance(0);
+  expect(started.session.getState().status).toBe('connected');
+  // The live loop starts a second after the connect sequence.
+  await advance(1000);
+  return started;
+}
+
+describe('connecting', () => {
+  it('reads the pedal, loads its active slot and names, and then polls the live values', async () => {
+    const pedal = new FakePedal();
+    pedal.activeCalibration = 4;
+    pedal.live.raw.ch2 = 12_345_678;
+    const { session } = await connected(pedal);
+
+    const state = session.getState();
+    expect(state).toMatchObject({ activeSlot: 4, loadedSlot: 4, pedalId: '00112233445566778899AABB', dirty: false });
+    expect(state.profile?.config.ch1_offset).toBe(9_000_004);
+    expect(state.presetNames[3]).toBe('Preset 4');
+    expect(state.compatibility).toEqual({ verdict: 'compatible' });
+    expect(logs).toContain('[Telemetry] Pedal 00112233445566778899AABB: firmware 1.2.0 (sim)');
+    expect(logs).toContain('[Telemetry] Telemetry loop initialized successfully.');
+    expect(session.getLive()).toMatchObject({ received: true, raw: { ch2: 12_345_678 } });
+  });
+
+  it.each([
+    {
+      name: 'no version report',
+      firmware: null,
+      verdict: { verdict: 'compatible' },
+      line: '[Telemetry] Pedal 00112233445566778899AABB: firmware 1.0.0 (no version report)',
+    },
+    {
+      name: 'firmware 0.9.0',
+      firmware: { major: 0, minor: 9, patch: 0, minAppMajor: 1, minAppMinor: 0 },
+      verdict: { verdict: 'updateFirmware', firmware: '0.9.0', required: '1.0.0' },
+      line: "[Telemetry] This app and firmware 0.9.0 don't work together: update the firmware.",
+    },
+    {
+      name: 'firmware that needs configurator 1.5',
+      firmware: { major: 1, minor: 4, patch: 0, minAppMajor: 1, minAppMinor: 5 },
+      verdict: { verdict: 'updateApp', app: '1.2.3', required: '1.5' },
+      line: "[Telemetry] This app and firmware 1.4.0 don't work together: update the app.",
+    },
+  ])('judges compatibility for $name', async ({ firmware, verdict, line }) => {
+    const pedal = new FakePedal();
+    pedal.firmware = firmware && { ...pedal.firmware!, ...firmware };
+    const { session } = await connected(pedal);
+
+    expect(session.getState().compatibility).toEqual(verdict);
+    expect(logs).toContain(line);
+    const compatible = verdict.verdict === 'compatible';
+    expect(session.getState().profile !== null).toBe(compatible);
+    // An incompatible pedal is only watched for its presence, never polled or written.
+    await advance(3000);
+    expect(pedal.count('read_live_values') > 0).toBe(compatible);
+    expect(pedal.count('scan_for_devices') > 0).toBe(!compatible);
+  });
+
+  it('loses an incompatible pedal when it leaves the bus', async () => {
+    const pedal = new FakePedal();
+    pedal.firmware = { ...pedal.firmware!, major: 0, minor: 9 };
+    const { session } = await connected(pedal);
+    pedal.present = false;
+    await advance(1000);
+    expect(session.getState()).toMatchObject({ status: 'disconnected', firmware: null, compatibility: null });
+  });
+
+  it('retries the connect sequence every second while the pedal does not answer it', async () => {
+    const pedal = new FakePedal();
+    pedal.failures.set('read_firmware_info', 'Failed to read firmware');
+    const { session } = start(pedal);
+    await advance(3500);
+    expect(session.getState().status).toBe('connecting');
+    expect(pedal.count('connect_device')).toBe(4);
+    expect(logs.filter((line) => line.startsWith("[Telemetry] The pedal didn't answer the connect sequence"))).toHaveLength(1);
+
+    pedal.failures.delete('read_firmware_info');
+    await advance(1000);
+    expect(session.getState().status).toBe('connected');
+  });
+
+  it('sets the active curve to the active profile once per session', async () => {
+    const pedal = new FakePedal();
+    pedal.activeCalibration = 3;
+    pedal.activeCurve = 0;
+    await connected(pedal);
+    expect(pedal.calls.filter((call) => call.cmd === 'set_active_preset')).toEqual([{ cmd: 'set_active_preset', args: { slotId: 3 } }]);
+    expect(logs).toContain('[Telemetry] Initial profile sync: the active curve slot is 0, setting it to preset 3');
+  });
+});
+
+describe('the live loop', () => {
+  it.each([
+    { name: '1.5 s of errors', error: 'Failed to read input report', ms: 1500, status: 'connected' },
+    { name: '2 s of errors', error: 'Failed to read input report', ms: 2000, status: 'disconnected' },
+    { name: '10 s of "No data received"', error: 'No data received within 50 ms', ms: 10000, status: 'connected' },
+  ])('rides out $name or loses the pedal', async ({ error, ms, status }) => {
+    const { session, pedal } = await connected();
+    pedal.failures.set('read_live_values', error);
+    // The first failing poll starts the row; each later one is a frame (16 ms) after the one before.
+    await advance(ms + 16);
+    pedal.failures.delete('read_live_values');
+    await advance(20);
+    expect(session.getState().status).toBe(status);
+  });
+
+  it('after a loss tries again every 5 s and returns to Setup after 60 s unless the pedal came back', async () => {
+    const { session, pedal, navigateHome } = await connected();
+    pedal.present = false;
+    await advance(2100);
+    expect(session.getState().status).toBe('disconnected');
+    expect(session.getLive().gamepad).toEqual({ axis_1: 0, axis_2: 0, axis_3: 0 });
+    const attempts = pedal.count('connect_device');
+    await advance(5000);
+    expect(pedal.count('connect_device')).toBe(attempts + 1);
+
+    await advance(55100);
+    expect(navigateHome).toHaveBeenCalledTimes(1);
+
+    // Back before the next 60 s are up: no second return.
+    navigateHome.mockClear();
+    await advance(5000);
+    pedal.present = true;
+    await advance(60000);
+    expect(session.getState().status).toBe('connected');
+    expect(navigateHome).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    { name: 'in focus, every display frame', focus: true, hidden: false, rate: 10, polls: [170, 190] },
+    { name: 'out of focus at 30 Hz', focus: false, hidden: false, rate: 30, polls: [85, 92] },
+    { name: 'out of focus at the default 10 Hz', focus: false, hidden: false, rate: 10, polls: [28, 31] },
+    { name: 'out of focus at "Full"', focus: false, hidden: false, rate: 0, polls: [170, 190] },
+    { name: 'while hidden, once a second', focus: true, hidden: true, rate: 10, polls: [2, 3] },
+  ])('polls $name', async ({ focus, hidden, rate, polls: [low, high] }) => {
+    const { pedal } = await connected(new FakePedal(), { hasFocus: () => focus, isHidden: () => hidden, backgroundRate: () => rate });
+    const before = pedal.count('read_live_values');
+    await advance(3000);
+    const polls = pedal.count('read_live_values') - before;
+    expect(polls).toBeGreaterThanOrEqual(low!);
+    expect(polls).toBeLessThanOrEqual(high!);
+  });
+
+  it('updates the view at most once per 16 ms', async () => {
+    const { session } = await connected(new FakePedal(), {
+      nextFrame: (callback) => {
+        const timer = setTimeout(callback, 4);
+        return () => clearTimeout(timer);
+      },
+    });
+    const listener = vi.fn();
+    session.subscribeLive(listener);
+    await advance(160);
+    expect(listener.mock.calls.length).toBeLessThanOrEqual(10);
+    expect(listener.mock.calls.length).toBeGreaterThanOrEqual(8);
+  });
+});
+
+describe('generations and tickets', () => {
+  it('ignores the answers of a session that was stopped meanwhile', async () => {
+    const pedal = new FakePedal();
+    let release!: () => void;
+    pedal.gate = (cmd) => (cmd === 'read_firmware_info' ? new Promise<void>((resolve) => (release = resolve)) : undefined);
+    const { session } = start(pedal);
+    await advance(0);
+    session.stop();
+    release();
+    await advance(5000);
+    expect(session.getState().status).toBe('connecting');
+    expect(session.getState().profile).toBeNull();
+    expect(pedal.count('read_live_values')).toBe(0);
+  });
+
+  it('drops a load that a newer load overtook, and swallows its failure', async () => {
+    const { session, pedal } = await connected();
+    let release!: () => void;
+    pedal.gate = (cmd, args) =>
+      cmd === 'read_calibration' && args.slot === 2 ? new Promise<void>((resolve) => (release = resolve)) : undefined;
+    const older = session.loadPreset(2);
+    await advance(0);
+    await session.loadPreset(3);
+    pedal.failures.set('read_curve', (args) => (args.slot === 2 ? 'Timed out' : null));
+    release();
+    await expect(older).resolves.toBe(false);
+    expect(session.getState()).toMatchObject({ loadedSlot: 3, presetProblem: null });
+  });
+
+  it('drops the result of a slow load when a newer one finished first', async () => {
+    const { session, pedal } = await connected();
+    let release!: () => void;
+    pedal.gate = (cmd, args) => (cmd === 'read_curve' && args.slot === 2 ? new Promise<void>((resolve) => (release = resolve)) : undefined);
+    const older = session.loadPreset(2);
+    await advance(0);
+    await session.loadPreset(5);
+    release();
+    await older;
+    expect(session.getState().loadedSlot).toBe(5);
+    expect(logs).toContain('[Telemetry] Dropped preset 2: a newer load started meanwhile.');
+  });
+});
+
+describe('editing and applying', () => {
+  it('refuses a profile the pedal would not take before anything is written', async () => {
+    const { session, pedal } = await connected();
+    session.setChannelValue(0, 'scale', 0);
+    const writes = () => pedal.calls.filter((call) => call.cmd.startsWith('write_') || call.cmd.startsWith('set_')).length;
+    const before = writes();
+
+    await expect(session.apply()).resolves.toBe(false);
+    expect(writes()).toBe(before);
+    expect(session.getState()).toMatchObject({
+      saveStatus: 'error',
+      applyProblem: 'Clutch: the end point (100 %) must be above the start point (0 %). Nothing was written to the pedal.',
+    });
+  });
+
+  it('writes, reads back and reports the profile applied', async () => {
+    const { session, pedal } = await connected();
+    session.setChannelValue(2, 'offset', 9_100_000.4);
+    expect(session.getState().dirty).toBe(true);
+
+    const applying = session.apply();
+    expect(session.getState().saveStatus).toBe('saving');
+    await advance(30);
+    await expect(applying).resolves.toBe(true);
+    expect(pedal.calibrations.get(1)!.ch3_offset).toBe(9_100_000);
+    expect(session.getState()).toMatchObject({ saveStatus: 'saved', dirty: false });
+    expect(pedal.calls.map((call) => call.cmd).filter((cmd) => cmd !== 'read_live_values').slice(-8)).toEqual([
+      'write_calibration', 'write_curve', 'set_active_calibration', 'set_active_preset',
+      'read_calibration', 'read_curve', 'read_active_calibration', 'read_active_curve',
+    ]);
+  });
+
+  it('reports what the pedal did not keep and leaves the edits in place', async () => {
+    const { session, pedal } = await connected();
+    await session.loadPreset(3);
+    session.setChannelValue(1, 'scale', 2_500_000);
+    pedal.keepActivePreset = false;
+    pedal.activeCurve = 0;
+    pedal.keepCalibration = (config) => ({ ...config, ch2_scale: 1 });
+
+    const applying = session.apply();
+    await advance(30);
+    await expect(applying).resolves.toBe(false);
+    const message =
+      "The pedal didn't keep the calibration, the active curve (it is on the linear curve) for profile 3. Your changes are still here: check them and apply again.";
+    expect(session.getState()).toMatchObject({ saveStatus: 'error', applyProblem: message, lastError: message, dirty: true });
+    expect(session.getState().profile!.config.ch2_scale).toBe(2_500_000);
+    expect(session.getState().saved!.config.ch2_scale).toBe(1);
+  });
+
+  it('reverts to what the pedal holds', async () => {
+    const { session } = await connected();
+    session.setChannelValue(0, 'offset', 1);
+    await session.revert();
+    expect(session.getState()).toMatchObject({ dirty: false });
+    expect(session.getState().profile!.config.ch1_offset).toBe(9_000_001);
+  });
+
+  it('copies another slot into the edits without touching the saved copy', async () => {
+    const { session } = await connected();
+    await session.copyFrom(7);
+    expect(session.getState().profile!.config.ch1_offset).toBe(9_000_007);
+    expect(session.getState().saved!.config.ch1_offset).toBe(9_000_001);
+    expect(session.getState().dirty).toBe(true);
+  });
+
+  it.each([
+    { name: 'takes the name', keep: (name: string) => name, result: true, problem: null },
+    {
+      name: 'keeps another name',
+      keep: () => 'GT3',
+      result: false,
+      problem: 'The pedal kept "GT3" as P2\'s name, not "Rally".',
+    },
+  ])('renames a slot when the pedal $name', async ({ keep, result, problem }) => {
+    const { session, pedal } = await connected();
+    pedal.gate = (cmd, args) => {
+      if (cmd === 'write_preset_name') args.name = keep(args.name as string);
+    };
+    await expect(session.rename(2, 'Rally')).resolves.toBe(result);
+    expect(session.getState().presetProblem).toBe(problem);
+    expect(session.getState().presetNames[1]).toBe(keep('Rally'));
+  });
+
+  it.each([
+    { name: 'the same pedal', uid: '00:11:22:33:44:55:66:77:88:99:AA:BB', kept: true },
+    { name: 'another pedal', uid: 'FF:11:22:33:44:55:66:77:88:99:AA:BB', kept: false },
+  ])('keeps unapplied edits across a reconnect of $name only', async ({ uid, kept }) => {
+    const { session, pedal } = await connected();
+    session.setChannelValue(0, 'offset', 8_000_000);
+    pedal.present = false;
+    await advance(2100);
+    pedal.present = true;
+    pedal.uid = uid;
+    await advance(5000);
+    expect(session.getState().status).toBe('connected');
+    expect(session.getState().profile!.config.ch1_offset).toBe(kept ? 8_000_000 : 9_000_001);
+    expect(session.getState().dirty).toBe(kept);
+  });
+
+  it('does not touch unapplied edits while the UID of the returning pedal cannot be read', async () => {
+    const { session, pedal } = await connected();
+    session.setChannelValue(0, 'offset', 8_000_000);
+    pedal.present = false;
+    await advance(2100);
+    pedal.present = true;
+    pedal.failures.set('read_device_uid', 'Failed to read UID feature report: timeout');
+    await advance(8000);
+    expect(session.getState().status).toBe('connecting');
+    expect(session.getState().profile!.config.ch1_offset).toBe(8_000_000);
+  });
+});
+
+describe('pausing for the firmware flasher', () => {
+  it('stops everything while paused and connects again on resume', async () => {
+    const { session, pedal } = await connected();
+    session.pause();
+    expect(session.getState()).toMatchObject({ status: 'updating', firmware: null });
+    const polls = pedal.count('read_live_values');
+    pedal.present = false;
+    await advance(10000);
+    expect(pedal.count('read_live_values')).toBe(polls);
+    expect(session.getState().status).toBe('updating');
+
+    pedal.present = true;
+    session.resume();
+    await advance(0);
+    expect(session.getState().status).toBe('connected');
+  });
+});
+
