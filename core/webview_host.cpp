@@ -85,6 +85,7 @@ WebViewHost::WebViewHost(App& app, GtkDesktop& desktop)
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kInterfaceScheme);
 
     content_manager_ = webkit_user_content_manager_new();
+    attach_bench_hook(content_manager_);
     g_signal_connect(content_manager_,
                      (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
                      G_CALLBACK(&WebViewHost::on_script_message), this);

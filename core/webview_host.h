@@ -54,6 +54,10 @@ std::string answer_text(bool ok, const Json& value);
 
 }  // namespace webview
 
+// Off unless VKT_BENCH=1: injects the measuring script of tools/bench/ and prints its figures. Attached before
+// the bridge's handler, so that it sees each call first.
+void attach_bench_hook(WebKitUserContentManager* manager);
+
 class WebViewHost {
 public:
     WebViewHost(App& app, GtkDesktop& desktop);

@@ -54,9 +54,8 @@ std::string receive_script(const Json& message) {
 }
 
 std::string answer_text(bool ok, const Json& value) {
-    Json answer = Json::object();
-    answer[ok ? "ok" : "error"] = value;
-    return json_text(answer);
+    // The same text as dumping {"ok": value}, without first copying the whole value into a new object.
+    return std::string(ok ? "{\"ok\":" : "{\"error\":") + json_text(value) + "}";
 }
 
 }  // namespace webview
@@ -76,9 +75,9 @@ public:
     Reply& operator=(const Reply&) = delete;
 
     // Main thread only, as is everything that touches the page.
-    void send(bool ok, const Json& value) {
+    void send(bool ok, const Json& value) { send_text(webview::answer_text(ok, value)); }
+    void send_text(const std::string& text) {
         if (!reply_) return;
-        std::string text = webview::answer_text(ok, value);
         JSCValue* answer = jsc_value_new_string(context_, text.c_str());
         webkit_script_message_reply_return_value(reply_, answer);
         g_object_unref(answer);
@@ -173,8 +172,11 @@ void WebViewHost::handle_message(const std::string& text, std::shared_ptr<Reply>
         }
         app_.commands().call(
             cmd->get<std::string>(), std::move(args), outbound_, [reply](CommandResult result) {
-                post_to_main_loop(
-                    [reply, result = std::move(result)] { reply->send(result.ok(), result.value()); });
+                // The text is made on the command's thread: a large answer costs the main loop only its
+                // hand-over to the page.
+                post_to_main_loop([reply, text = webview::answer_text(result.ok(), result.value())] {
+                    reply->send_text(text);
+                });
             });
         return;
     }

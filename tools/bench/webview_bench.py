@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""The window benchmark: the program's window against a bare WebKitGTK window, under one Xvfb.
+
+For each it prints the start-up time (process spawn to the interface's first drawn frame), the round trip of
+a cheap command through the bridge (median, p99, calls per second) and the memory of all its processes (the
+sum of PSS over the main process and its WebKit children, taken after the calls), then the ratios and goals.
+
+Both programs run the same page-side script, tools/bench/measure.js: the program through its bench hook
+(VKT_BENCH=1, core/webview_host_bench.cpp), the bare window (tools/bench/bare_webview.c, built here) by
+itself. Each prints one line "vkt-bench {json}" when done and keeps running until its standard input closes,
+so that its memory is measured in the state the calls left it in.
+
+Usage: tools/bench/webview_bench.py [--program build/vkt-configurator] [--runs 5]
+On a machine busy with other work, `nice -n -20` (as root) keeps that work from landing in the figures; the
+p99 of the round trip is the figure most sensitive to it.
+Needs Xvfb, a C compiler, pkg-config and the GTK 3 / WebKitGTK 4.1 development files. Figures only: the
+goals are printed beside them and never make the script fail.
+"""
+
+import argparse
+import json
+import math
+import os
+import queue
+import re
+import select
+import shlex
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+BENCH_DIR = Path(__file__).resolve().parent
+LINE_PREFIX = "vkt-bench "
+
+GOAL_STARTUP_RATIO = 1.3
+GOAL_MEDIAN_RATIO = 1.25
+GOAL_P99_RATIO = 1.5
+GOAL_EXTRA_MIB = 60.0
+
+
+def fail(message):
+    print(f"webview_bench: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def start_xvfb():
+    """An Xvfb of our own on a free display; returns (process, display, pipe kept open while it runs)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n"):
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        chunk = os.read(read_end, 16) if ready else b""
+        if not chunk:
+            xvfb.kill()
+            fail("Xvfb did not start")
+        number += chunk
+    return xvfb, ":" + number.decode().strip(), read_end
+
+
+def build_bare(source, out_dir):
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk+-3.0", "webkit2gtk-4.1"],
+                           check=True, capture_output=True, text=True).stdout.split()
+    binary = Path(out_dir) / "bare_webview"
+    cc = os.environ.get("CC", "cc")
+    subprocess.run([cc, "-O2", "-o", str(binary), str(source), *flags], check=True)
+    return binary
+
+
+def measuring_script(source, out_dir, args):
+    """The measuring script, with the amount of work the command line asked for."""
+    text = Path(source).read_text()
+    config = (f"const CONFIG = {{ settleMs: {args.settle_ms}, warmupBatches: {args.warmup_batches}, "
+              f"batches: {args.batches}, batchSize: {args.batch_size} }};")
+    text, count = re.subn(r"const CONFIG = \{[^}]*\};", config, text, count=1)
+    if count != 1:
+        fail(f"{source} has no CONFIG line to set")
+    path = Path(out_dir) / "measure.js"
+    path.write_text(text)
+    return path
+
+
+def parent_map():
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                # The name is in parentheses and may itself hold spaces or parentheses.
+                fields = stat.read().rsplit(")", 1)[1].split()
+            parents[int(entry)] = int(fields[1])
+        except (OSError, IndexError, ValueError):
+            continue
+    return parents
+
+
+def process_tree(root):
+    parents = parent_map()
+    children = {}
+    for pid, parent in parents.items():
+        children.setdefault(parent, []).append(pid)
+    tree, pending = [], [root]
+    while pending:
+        pid = pending.pop()
+        tree.append(pid)
+        pending.extend(children.get(pid, []))
+    return tree
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().strip()
+    except OSError:
+        return "?"
+
+
+def memory(root):
+    by_name = {}
+    for pid in process_tree(root):
+        name = process_name(pid)
+        by_name[name] = by_name.get(name, 0) + pss_kib(pid)
+    return sum(by_name.values()) / 1024.0, {name: kib / 1024.0 for name, kib in by_name.items()}
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
+
+
+def run_once(argv, env, timeout, log_file):
+    """Runs one program to its report line; returns its figures."""
+    started_ns = time.monotonic_ns()
+    process = subprocess.Popen(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=log_file, start_new_session=True, text=True, bufsize=1)
+    lines = queue.Queue()
+
+    def read_lines():
+        for line in process.stdout:
+            if line.startswith(LINE_PREFIX):
+                lines.put(line)
+            else:
+                log_file.write(line)
+        lines.put(None)
+
+    reader = threading.Thread(target=read_lines, daemon=True)
+    reader.start()
+    report = None
+    try:
+        report = lines.get(timeout=timeout)
+    except queue.Empty:
+        pass
+    total_mib, per_process = memory(process.pid) if report else (0.0, {})
+    process.stdin.close()
+    try:
+        process.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+    reader.join(timeout=5)
+    if report is None:
+        raise RuntimeError(f"{argv[0]} gave no report within {timeout} s (exit status {process.returncode})")
+
+    data = json.loads(report[len(LINE_PREFIX):])
+    page = data.get("page") or {}
+    if "failed" in page:
+        raise RuntimeError(f"{argv[0]}: the bridge call failed: {page['failed']}")
+    if data.get("first_frame_ns") is None:
+        raise RuntimeError(f"{argv[0]}: no first frame was reported")
+    trips_us = [value / 1000.0 for value in data["round_trip_ns"]]
+    if not trips_us:
+        raise RuntimeError(f"{argv[0]}: no round trip was timed")
+    batch_size = page.get("batchSize") or 1
+
+    def since_spawn(key):
+        return (data[key] - started_ns) / 1e6 if data.get(key) else None
+
+    return {
+        "startup_ms": (data["first_frame_ns"] - started_ns) / 1e6,
+        "setup_ms": since_spawn("attached_ns"),
+        "document_ms": since_spawn("document_ns"),
+        "content_ms": since_spawn("content_ns"),
+        "rt_median_us": statistics.median(trips_us),
+        "rt_p99_us": percentile(trips_us, 0.99),
+        "calls_per_s": 1e6 / statistics.fmean(trips_us),
+        "rt_batch_median_us": statistics.median(page.get("batchMs") or [0]) * 1000.0 / batch_size,
+        "memory_mib": total_mib,
+        "memory_by_process": per_process,
+        "answer": page.get("answer"),
+        "calls_before_first_frame": data.get("calls_before_first_frame", 0),
+        "other_calls_in_batches": data.get("other_calls_in_batches", 0),
+        "exit_status": process.returncode,
+    }
+
+
+FIGURES = [
+    # key, label, format
+    ("startup_ms", "start-up to first frame (ms)", "{:.0f}"),
+    ("setup_ms", "  to the web view's creation (ms)", "{:.0f}"),
+    ("document_ms", "  to the page's document parsed (ms)", "{:.0f}"),
+    ("content_ms", "  to the page's content (ms)", "{:.0f}"),
+    ("rt_median_us", "round trip median (µs)", "{:.0f}"),
+    ("rt_p99_us", "round trip p99 (µs)", "{:.0f}"),
+    ("calls_per_s", "calls per second", "{:.0f}"),
+    ("rt_batch_median_us", "  per call, page clock, batches (µs)", "{:.0f}"),
+    ("memory_mib", "memory, PSS of all processes (MiB)", "{:.1f}"),
+]
+
+
+def median_of(runs, key):
+    values = [run[key] for run in runs if run.get(key) is not None]
+    return statistics.median(values) if values else None
+
+
+def summarize(real_runs, bare_runs):
+    real = {key: median_of(real_runs, key) for key, _, _ in FIGURES}
+    bare = {key: median_of(bare_runs, key) for key, _, _ in FIGURES}
+    goals = {
+        "startup_ms": ("ratio", GOAL_STARTUP_RATIO),
+        "rt_median_us": ("ratio", GOAL_MEDIAN_RATIO),
+        "rt_p99_us": ("ratio", GOAL_P99_RATIO),
+        "memory_mib": ("extra", GOAL_EXTRA_MIB),
+    }
+    rows = []
+    for key, label, fmt in FIGURES:
+        r, b = real[key], bare[key]
+        ratio = r / b if r is not None and b else None
+        goal_text, met = "", ""
+        if key in goals:
+            kind, limit = goals[key]
+            if kind == "ratio":
+                goal_text = f"≤ {limit}× bare"
+                met = "yes" if ratio is not None and ratio <= limit else "NO"
+            else:
+                goal_text = f"≤ bare + {limit:.0f} MiB"
+                met = "yes" if r is not None and b is not None and r - b <= limit else "NO"
+        extra = f" (+{r - b:.1f})" if key == "memory_mib" and r is not None and b is not None else ""
+        rows.append((label, fmt.format(r) if r is not None else "-", fmt.format(b) if b is not None else "-",
+                     (f"{ratio:.2f}" if ratio is not None else "-") + extra, goal_text, met))
+    return real, bare, rows
+
+
+def print_table(rows):
+    headers = ("figure (median of runs)", "program", "bare", "program/bare", "goal", "met")
+    widths = [max(len(str(row[i])) for row in [headers, *rows]) for i in range(len(headers))]
+    for row in [headers, *rows]:
+        print("  ".join(str(cell).ljust(widths[i]) if i == 0 else str(cell).rjust(widths[i])
+                        for i, cell in enumerate(row)).rstrip())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", default=str(REPO / "build" / "vkt-configurator"),
+                        help="the configurator binary (default: build/vkt-configurator)")
+    parser.add_argument("--program-args", default="--simulated-pedal",
+                        help="its arguments (default: --simulated-pedal)")
+    parser.add_argument("--runs", type=int, default=5, help="measured runs of each program (default 5)")
+    parser.add_argument("--warmup-runs", type=int, default=1,
+                        help="unmeasured runs of each first, to warm the disk cache (default 1)")
+    parser.add_argument("--batches", type=int, default=200, help="timed batches of calls per run")
+    parser.add_argument("--batch-size", type=int, default=50, help="sequential calls per batch")
+    parser.add_argument("--warmup-batches", type=int, default=20, help="untimed batches first")
+    parser.add_argument("--settle-ms", type=int, default=1000,
+                        help="wait after the first frame before the calls, for the interface's own start")
+    parser.add_argument("--timeout", type=float, default=180.0, help="seconds one run may take")
+    parser.add_argument("--json", help="also write every run's figures to this file")
+    parser.add_argument("--keep-logs", action="store_true", help="keep the programs' output (path printed)")
+    args = parser.parse_args()
+
+    program = Path(args.program)
+    if not os.access(program, os.X_OK):
+        fail(f"{program} is not an executable; build it first or pass --program")
+
+    work = tempfile.mkdtemp(prefix="vkt-webview-bench-")
+    xvfb, display, xvfb_pipe = start_xvfb()
+    try:
+        bare = build_bare(BENCH_DIR / "bare_webview.c", work)
+        script = measuring_script(BENCH_DIR / "measure.js", work, args)
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("VKT_", "WEBKIT_", "WAYLAND_"))}
+        # Both programs keep their data, caches and logs in the scratch folder, never the user's.
+        for variable, folder in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                                 ("XDG_STATE_HOME", "state"), ("XDG_CONFIG_HOME", "config")):
+            env[variable] = os.path.join(work, folder)
+            os.makedirs(env[variable], exist_ok=True)
+        env.update(DISPLAY=display, GDK_BACKEND="x11", VKT_BENCH="1", VKT_BENCH_HOLD="1",
+                   VKT_BENCH_SCRIPT=str(script))
+        programs = {"program": [str(program), *shlex.split(args.program_args)], "bare": [str(bare)]}
+        log_path = Path(work) / "programs.log"
+        runs = {"program": [], "bare": []}
+        print(f"Xvfb {display}; {args.runs} runs of each after {args.warmup_runs} warm-up; "
+              f"{args.batches} × {args.batch_size} calls per run")
+        with open(log_path, "w") as log_file:
+            for index in range(args.warmup_runs + args.runs):
+                # Alternating keeps slow drifts of the machine from landing on one side only.
+                for name, argv in programs.items():
+                    log_file.write(f"--- {name} run {index}\n")
+                    log_file.flush()
+                    figures = run_once(argv, env, args.timeout, log_file)
+                    log_file.flush()
+                    warmup = index < args.warmup_runs
+                    if not warmup:
+                        runs[name].append(figures)
+                    print(f"  {'warm-up' if warmup else 'run ' + str(index - args.warmup_runs + 1)} "
+                          f"{name:7}: start-up {figures['startup_ms']:.0f} ms, "
+                          f"round trip median {figures['rt_median_us']:.0f} µs / "
+                          f"p99 {figures['rt_p99_us']:.0f} µs, {figures['calls_per_s']:.0f} calls/s, "
+                          f"memory {figures['memory_mib']:.1f} MiB", flush=True)
+        print(f"\nprogram answer to the call: {json.dumps(runs['program'][-1]['answer'])}")
+        print("interface's own bridge calls (median of runs): "
+              f"{median_of(runs['program'], 'calls_before_first_frame'):.0f} before the first frame, "
+              f"{median_of(runs['program'], 'other_calls_in_batches'):.0f} during the timed calls")
+        real, bare_figures, rows = summarize(runs["program"], runs["bare"])
+        print()
+        print_table(rows)
+        print("\nmemory by process (MiB, last run):")
+        for name in programs:
+            parts = ", ".join(f"{process} {mib:.1f}" for process, mib in
+                              sorted(runs[name][-1]["memory_by_process"].items(), key=lambda item: -item[1]))
+            print(f"  {name}: {parts}")
+        if args.json:
+            Path(args.json).write_text(json.dumps({"runs": runs, "median": {"program": real, "bare": bare_figures}},
+                                                  indent=2))
+        if args.keep_logs:
+            print(f"\nlogs: {log_path}")
+    finally:
+        os.killpg(xvfb.pid, signal.SIGTERM)
+        xvfb.wait()
+        os.close(xvfb_pipe)
+        if not args.keep_logs:
+            subprocess.run(["rm", "-rf", work], check=False)
+
+
+if __name__ == "__main__":
+    main()
