@@ -6,14 +6,14 @@ set(VKT_SERVER_BASE_URL "https://configurator.vektorik.com/configurator/v1" CACH
   "Base address of the maker's configurator server; empty for a build without a server")
 
 # Ed25519 public key (base64 of the 32 key bytes) trusted for the firmware list under key id "catalogue-1".
-set(VKT_CATALOGUE_PUBLIC_KEY "" CACHE STRING "Trusted firmware-list key catalogue-1 (base64, 32 bytes)")
+set(VKT_CATALOGUE_PUBLIC_KEY "+sLz3xKaDfx3klSwzvA4xvhWs8/swvIFavVtUT1qqYY=" CACHE STRING "Trusted firmware-list key catalogue-1 (base64, 32 bytes)")
 # The 25 ASCII characters of the signing context label; the program appends the line feed that ends it.
-set(VKT_CATALOGUE_CONTEXT "" CACHE STRING "Firmware-list signing context label without its final line feed")
+set(VKT_CATALOGUE_CONTEXT "VKT-FIRMWARE-CATALOGUE-V1" CACHE STRING "Firmware-list signing context label without its final line feed")
 
 # SHA-256 digests (64 lower-case hex characters) of the bootloader public keys: development key, key 1, key 2.
-set(VKT_BOOTLOADER_KEY_DIGEST_DEV "" CACHE STRING "Bootloader development key digest")
-set(VKT_BOOTLOADER_KEY_DIGEST_1 "" CACHE STRING "Bootloader key 1 digest")
-set(VKT_BOOTLOADER_KEY_DIGEST_2 "" CACHE STRING "Bootloader key 2 digest")
+set(VKT_BOOTLOADER_KEY_DIGEST_DEV "ffe52cf5e65fbca1f1082d71f5e16a90de624c13f594edb2a954f449b0cba657" CACHE STRING "Bootloader development key digest")
+set(VKT_BOOTLOADER_KEY_DIGEST_1 "d0f4db193c15e346c7e749dae0bff8cdbe281e8a78aaa93aae6d8765b50a9fab" CACHE STRING "Bootloader key 1 digest")
+set(VKT_BOOTLOADER_KEY_DIGEST_2 "e6d790f65427a4551b455e6bfc8a16a07478b62e095c62fa9c6570e8ad51c9a0" CACHE STRING "Bootloader key 2 digest")
 
 # minisign public key (the base64 text) for application updates; this placeholder means a build without updates.
 set(VKT_UPDATER_PUBLIC_KEY "VKT_UPDATER_PUBKEY_NOT_SET" CACHE STRING "minisign public key for application updates")

@@ -2,9 +2,9 @@
 
 #include "core/commands.h"
 #include "core/logger.h"
-#include "core/server_address.h"
 #include "pedal/hidapi_backend.h"
 #include "pedal/simulated_pedal.h"
+#include "services/server.h"
 
 namespace vkt::core {
 
@@ -30,7 +30,7 @@ App::App(const Options& options, Desktop& desktop, std::shared_ptr<pedal::HidBac
 void App::run_setup_steps() {
     // 1. Fitting the window to the screen belongs to the window face, which does it before calling here.
     // 2. The server endpoint.
-    log_server_address();
+    state_.server.fill(services::configured_server());
     // 3. Usage statistics: loaded and their hourly sender started once the statistics service exists.
     // 4. A pending application update is settled here once the update manager exists.
 }

@@ -7,15 +7,16 @@
 #include "core/desktop.h"
 #include "core/events.h"
 #include "core/worker_pool.h"
+#include "firmware/firmware_state.h"
+#include "firmware/release_channels.h"
 #include "pedal/connection_state.h"
+#include "services/server.h"
 
 namespace vkt::core {
 
-// Firmware update bookkeeping, the server endpoint, the release channel choice, the application update and
-// the usage statistics are filled in by their subsystems as those are built.
-struct FirmwareState {};
-struct ServerState {};
-struct ChannelsState {};
+// The application update and the usage statistics are filled in by their subsystems as those are built.
+using FirmwareState = firmware::FirmwareState;
+using ChannelsState = firmware::ChannelsState;
 struct AppUpdateState {};
 struct StatsState {};
 
@@ -25,7 +26,7 @@ struct AppState {
 
     pedal::ConnectionState connection;
     FirmwareState firmware;
-    ServerState server;
+    services::ServerState server;
     ChannelsState channels;
     AppUpdateState app_update;
     std::unique_ptr<StatsState> stats;  // created during setup

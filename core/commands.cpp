@@ -2,7 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "firmware/firmware_catalogue_commands.h"
+#include "firmware/firmware_image_commands.h"
+#include "firmware/update_mode_commands.h"
 #include "pedal/pedal_commands.h"
+#include "services/desktop_commands.h"
+#include "services/server_commands.h"
 
 namespace vkt::core {
 namespace {
@@ -19,20 +24,7 @@ std::vector<PlannedCommand> planned_commands() {
     auto text = ArgType::text();
     auto flag = ArgType::boolean();
     return {
-        {"inspect_firmware_file", {{"path", text}}},
-        {"fetch_firmware_catalogue", {}},
-        {"release_channels_status", {}},
-        {"set_beta_releases", {{"on", flag}}},
-        {"download_firmware", {{"sha256", text}, {"onProgress", ArgType::channel()}}},
-        {"wait_for_pedal", {{"timeoutMs", ArgType::u64()}}},
         {"flash_firmware", {{"path", text}, {"allowOtherKey", flag}, {"onEvent", ArgType::channel()}}},
-        {"usb_access_status", {}},
-        {"usb_access_preflight", {}},
-        {"install_usb_access", {}},
-        {"check_usb_drivers", {}},
-        {"install_usb_drivers", {{"reinstall", flag}, {"onEvent", ArgType::channel()}}},
-        {"install_winusb_driver", {}},
-        {"server_info", {}},
         {"shares_available", {}},
         {"share_create", {{"kind", text}, {"pedal", text.or_null()}, {"name", text}, {"content", ArgType::any()}}},
         {"share_open", {{"code", text}}},
@@ -46,11 +38,6 @@ std::vector<PlannedCommand> planned_commands() {
         {"stats_set_consent", {{"on", flag}}},
         {"stats_set_pedal", {{"pedal", ArgType::any().or_null()}}},
         {"stats_record_flash", {{"record", ArgType::any()}}},
-        {"save_file",
-         {{"suggestedName", text}, {"filterName", text}, {"extensions", ArgType::list(text)}, {"contents", text}}},
-        {"open_system_log_folder", {}},
-        {"open_third_party_notices", {}},
-        {"platform_info", {}},
         {"app_update_state", {}},
         {"app_update_check_now", {}},
         {"app_update_download", {}},
@@ -66,6 +53,11 @@ std::vector<PlannedCommand> planned_commands() {
 
 void register_all_commands(Registry& registry) {
     pedal::register_pedal_commands(registry);
+    services::register_desktop_commands(registry);
+    services::register_server_commands(registry);
+    firmware::register_firmware_image_commands(registry);
+    firmware::register_firmware_catalogue_commands(registry);
+    firmware::register_update_mode_commands(registry);
     for (auto& command : planned_commands()) {
         std::string name = command.name;
         registry.add(name, std::move(command.params), [name](const Json&, CommandContext&) {

@@ -4,10 +4,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/command_result.h"
 
 namespace vkt::core {
+
+// What the save dialog offers: a file name, and one filter of these extensions (none: no filter).
+struct SaveDialogRequest {
+    std::string suggested_name;
+    std::string filter_name;
+    std::vector<std::string> extensions;  // without dots
+};
 
 struct WorkArea {
     int x = 0, y = 0, width = 0, height = 0;  // physical pixels
@@ -20,6 +28,8 @@ public:
     virtual void message_box(const std::string& title, const std::string& message, const std::string& kind) = 0;
     // Opens an address or a file with the desktop's default application.
     virtual Outcome<bool> open_with_default_app(const std::string& uri) = 0;
+    // The desktop's own save dialog; waits for the user. The chosen path, nothing when they cancelled.
+    virtual Outcome<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) = 0;
 };
 
 // The headless face: no desktop, so nothing is shown and nothing is opened.
@@ -27,6 +37,7 @@ class NoDesktop : public Desktop {
 public:
     void message_box(const std::string& title, const std::string& message, const std::string& kind) override;
     Outcome<bool> open_with_default_app(const std::string& uri) override;
+    Outcome<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) override;
 };
 
 }  // namespace vkt::core

@@ -136,6 +136,59 @@ Outcome<bool> GtkDesktop::open_now(const std::string& uri) {
     return true;
 }
 
+namespace {
+
+using SavePathAnswer = std::function<void(Outcome<std::optional<std::string>>)>;
+
+Outcome<std::optional<std::string>> chosen_path(GtkFileChooserNative* dialog, gint response) {
+    if (response != GTK_RESPONSE_ACCEPT) return std::optional<std::string>();
+    gchar* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    if (!filename) return Outcome<std::optional<std::string>>::error("The chosen place is not a local file");
+    std::string path = filename;
+    g_free(filename);
+    return std::optional<std::string>(std::move(path));
+}
+
+}  // namespace
+
+void GtkDesktop::show_save_dialog(const SaveDialogRequest& request, SavePathAnswer chosen) {
+    // The native dialog is the desktop portal's where there is one, so sandboxed desktops get their own.
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new("Save File", window_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), request.suggested_name.c_str());
+    if (!request.extensions.empty()) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, request.filter_name.c_str());
+        for (const auto& extension : request.extensions)
+            gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);  // takes the filter
+    }
+    auto* boxed = new SavePathAnswer(std::move(chosen));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
+            auto* answer = static_cast<SavePathAnswer*>(data);
+            if (*answer)
+                std::exchange(*answer, nullptr)(chosen_path(GTK_FILE_CHOOSER_NATIVE(native), response));
+            g_object_unref(native);
+        }),
+        boxed, [](gpointer data, GClosure*) { delete static_cast<SavePathAnswer*>(data); },
+        static_cast<GConnectFlags>(0));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+Outcome<std::optional<std::string>> GtkDesktop::choose_save_path(const SaveDialogRequest& request) {
+    using Answer = Outcome<std::optional<std::string>>;
+    if (on_main_thread()) {
+        // Only a command thread can wait for the user without stalling the window the dialog sits on.
+        return Answer::error("The save dialog cannot wait on the window's own thread");
+    }
+    return run_on_main_and_wait<Answer>(
+        waiters_, [this, request](std::function<void(Answer)> answer) { show_save_dialog(request, answer); },
+        Answer::error("The program is closing"));
+}
+
 void GtkDesktop::message_box(const std::string& title, const std::string& message, const std::string& kind) {
     if (on_main_thread()) {
         // Waiting here would stall the window the box sits on; the box is modal all the same.

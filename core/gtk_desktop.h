@@ -1,6 +1,6 @@
-// The desktop as GTK offers it: message boxes on the main window and the default opener. The core calls it
-// from command threads; GTK may only be touched on the main thread, so such calls are carried over to the
-// main loop and wait there for their answer.
+// The desktop as GTK offers it: message boxes on the main window, the save dialog and the default opener.
+// The core calls it from command threads; GTK may only be touched on the main thread, so such calls are
+// carried over to the main loop and wait there for their answer.
 #pragma once
 
 #include <functional>
@@ -31,6 +31,7 @@ public:
 
     void message_box(const std::string& title, const std::string& message, const std::string& kind) override;
     Outcome<bool> open_with_default_app(const std::string& uri) override;
+    Outcome<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) override;
 
     // Main thread only: shows the modal box and returns at once; `closed` runs when it is dismissed (or
     // destroyed with its window).
@@ -38,6 +39,9 @@ public:
                       std::function<void()> closed);
     // Main thread only.
     Outcome<bool> open_now(const std::string& uri);
+    // Main thread only: shows the save dialog and returns at once; `chosen` gets its answer.
+    void show_save_dialog(const SaveDialogRequest& request,
+                          std::function<void(Outcome<std::optional<std::string>>)> chosen);
 
     // Once the main loop has ended nothing would ever answer a command thread that waits for it: this
     // releases those threads, and later calls return at once.

@@ -9,9 +9,9 @@
 
 #include "core/app_identity.h"
 #include "core/logger.h"
-#include "core/server_address.h"
 #include "core/webview_host.h"
 #include "embedded_files.h"
+#include "services/server.h"
 
 namespace vkt::core {
 namespace webview {
@@ -57,7 +57,8 @@ std::string content_security_policy() {
     };
     add(web_origin(kMakerWebSite));
     add(web_origin(kServerBaseUrl));
-    if (auto address = server_address(); address.from_environment) add(web_origin(address.base_url));
+    if (auto configured = services::configured_server(); configured.from_environment)
+        add(web_origin(configured.base_address));
     for (const char* local :
          {"http://localhost:*", "http://127.0.0.1:*", "ws://localhost:*", "ws://127.0.0.1:*"})
         add(std::string(local));

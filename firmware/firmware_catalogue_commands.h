@@ -1,0 +1,11 @@
+// The commands of the firmware list, the release channels and the firmware download:
+// `fetch_firmware_catalogue`, `release_channels_status`, `set_beta_releases` and `download_firmware`.
+#pragma once
+
+#include "core/registry.h"
+
+namespace vkt::firmware {
+
+void register_firmware_catalogue_commands(core::Registry& registry);
+
+}  // namespace vkt::firmware

@@ -1,0 +1,58 @@
+// Strict reading of the maker's JSON documents (the firmware list and the rollout file): a member given twice
+// is an error rather than the last one silently winning, and each member is read with its type, giving the
+// parser message that a rejected document or a skipped entry reports.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command_result.h"
+#include "core/json.h"
+
+namespace vkt::firmware {
+
+// The document in `text`; the error is the parser's message. Objects keep a note of repeated members, which
+// JsonFields reports when one of them is read.
+core::Outcome<Json> parse_strict_json(std::string_view text);
+
+// Reads the members of one object. The first problem met is kept (`error()`) and later reads answer empty
+// values, so that a reader reads every member and then checks once.
+class JsonFields {
+  public:
+    explicit JsonFields(const Json& value);
+
+    const std::optional<std::string>& error() const { return error_; }
+    bool ok() const { return !error_; }
+
+    // Required members.
+    std::string text(std::string_view key);
+    std::uint64_t unsigned_number(std::string_view key);
+    bool flag(std::string_view key);
+    const Json& array(std::string_view key);
+    // Optional members: absent reads as `fallback`; present, it must have the type (null included).
+    std::string text_or(std::string_view key, std::string fallback);
+    bool flag_or(std::string_view key, bool fallback);
+    std::optional<std::uint64_t> optional_unsigned(std::string_view key);
+    const Json& array_or_empty(std::string_view key);
+    // Optional members that may also be null: absent or null reads as nothing.
+    std::optional<std::string> text_or_null(std::string_view key);
+    // The member as it is (absent reads as null), for an object read by its own JsonFields.
+    const Json& value_or_null(std::string_view key);
+
+  private:
+    const Json* member(std::string_view key, bool required);
+    void fail(std::string message);
+    void wrong_type(std::string_view key, const Json& found, std::string_view expected);
+
+    const Json* object_ = nullptr;
+    std::vector<std::string> repeated_;
+    std::optional<std::string> error_;
+};
+
+// Cuts `text` to its first `limit` characters (Unicode code points, not bytes).
+std::string first_characters(const std::string& text, std::size_t limit);
+
+}  // namespace vkt::firmware

@@ -1,0 +1,71 @@
+// One HTTP request to the maker's server on libcurl, with the program's identity: the User-Agent, a
+// 10-second connect limit, the caller's overall limit, TLS against the system's trust store, and no
+// redirects followed here (a caller that follows them does so hop by hop, so that every hop passes the
+// address check). The answer's body is handed to the caller piece by piece; nothing is kept between requests.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vkt::services::http {
+
+inline constexpr std::chrono::seconds kConnectLimit{10};
+
+// "VKT-Configurator/" + the program version.
+std::string user_agent();
+
+struct Request {
+    std::string method = "GET";
+    std::string address;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;
+    std::chrono::milliseconds overall_limit{10'000};
+};
+
+// The status line and headers of the answer.
+struct Head {
+    long status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;  // values as sent, surrounding blanks removed
+    std::optional<std::string> redirect_to;                    // a 3xx answer's Location, made absolute
+
+    // The first header of this name (any letter case).
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+enum class FailureKind {
+    Setup,         // the client could not be built
+    TimedOut,      // the connect or overall limit passed before the answer's head
+    NoConnection,  // the host could not be resolved or connected to
+    Transport,     // any other failure before the answer's head (TLS, protocol)
+    BrokeOff,      // the head was in, the body failed
+    Stopped,       // the body handler stopped the transfer; its reason is the text
+};
+
+struct Failure {
+    FailureKind kind;
+    std::string text;
+};
+
+struct Result {
+    std::optional<Head> head;        // set once the answer's head was in
+    std::optional<Failure> failure;  // what ended the request early
+};
+
+// Told each piece of the body as it arrives; answers why to stop, or nothing to go on.
+using BodyHandler = std::function<std::optional<std::string>(std::string_view piece)>;
+// Told the head before the first piece of the body; answers whether the body is wanted at all.
+using HeadFilter = std::function<bool(const Head&)>;
+
+// Sends the request and waits for the whole answer (or the first failure).
+Result send(const Request& request, const BodyHandler& body, const HeadFilter& wants_body = {});
+
+// The status number and its standard reason phrase, for example "404 Not Found"; the number alone when the
+// status has no standard phrase.
+std::string status_text(long status);
+
+}  // namespace vkt::services::http

@@ -1,0 +1,57 @@
+// Answers shared by every service: files from the data folder, and refusals in the server's error form
+// ({"error": {"message": ...}}), which the configurator shows where its callers say so.
+import { createReadStream } from 'node:fs';
+import { realpath, stat } from 'node:fs/promises';
+import path from 'node:path';
+
+const CONTENT_TYPES = {
+  '.json': 'application/json',
+  '.bin': 'application/octet-stream',
+  '.sig': 'text/plain',
+  '.txt': 'text/plain; charset=utf-8',
+  '.html': 'text/html; charset=utf-8',
+};
+
+export function sendError(response, status, message) {
+  const body = JSON.stringify({ error: { message } });
+  response.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
+  response.end(response.req.method === 'HEAD' ? undefined : body);
+}
+
+export function sendJson(response, status, value) {
+  const body = JSON.stringify(value);
+  response.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
+  response.end(response.req.method === 'HEAD' ? undefined : body);
+}
+
+// The file at these path parts inside the data folder, or null. Parts that climb out (".."), hidden names
+// and links that lead outside the folder find nothing.
+export async function findDataFile(dataDir, parts) {
+  if (parts.length === 0 || parts.some((part) => part === '' || part.startsWith('.') || part.includes('/')))
+    return null;
+  try {
+    const root = await realpath(dataDir);
+    const file = await realpath(path.join(root, ...parts));
+    if (!file.startsWith(root + path.sep)) return null;
+    const info = await stat(file);
+    return info.isFile() ? { file, size: info.size } : null;
+  } catch {
+    return null;
+  }
+}
+
+// Sends a data file, or a 404 refusal naming the path asked for.
+export async function sendDataFile(request, response, dataDir, parts) {
+  const found = await findDataFile(dataDir, parts);
+  if (!found) {
+    sendError(response, 404, `Not found: /${parts.join('/')}`);
+    return;
+  }
+  const type = CONTENT_TYPES[path.extname(found.file).toLowerCase()] ?? 'application/octet-stream';
+  response.writeHead(200, { 'Content-Type': type, 'Content-Length': found.size, 'Cache-Control': 'no-store' });
+  if (request.method === 'HEAD') {
+    response.end();
+    return;
+  }
+  createReadStream(found.file).pipe(response);
+}
