@@ -1,5 +1,10 @@
 #include "core/command_host.h"
 
+#include <memory>
+#include <system_error>
+
+#include <fmt/format.h>
+
 namespace vkt::core {
 
 CommandHost::CommandHost(const Registry& registry, AppState& state) : registry_(registry), state_(state) {}
@@ -9,11 +14,17 @@ void CommandHost::call(std::string name, Json args, std::shared_ptr<Outbound> ou
         done(CommandResult::failure(*refused));
         return;
     }
-    executor_.submit([this, name = std::move(name), args = std::move(args), outbound = std::move(outbound),
-                      done = std::move(done)]() mutable {
-        CommandContext context(state_, std::move(outbound));
-        done(registry_.call(name, args, context));
-    });
+    // `done` is shared so that it can still answer when no thread can be made to run the call.
+    auto answer = std::make_shared<Done>(std::move(done));
+    try {
+        executor_.submit([this, name, args = std::move(args), outbound = std::move(outbound),
+                          answer]() mutable {
+            CommandContext context(state_, std::move(outbound));
+            (*answer)(registry_.call(name, args, context));
+        });
+    } catch (const std::system_error& error) {
+        (*answer)(CommandResult::failure(fmt::format("The command {} could not start: {}", name, error.what())));
+    }
 }
 
 }  // namespace vkt::core

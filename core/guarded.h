@@ -8,9 +8,13 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace vkt::core {
+
+// What a command answers when a shared state's lock cannot be taken (it broke when a holder failed).
+inline std::string failed_to_lock_state() { return "Failed to lock state"; }
 
 template <typename T>
 class Guarded {

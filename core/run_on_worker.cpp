@@ -5,8 +5,8 @@ namespace vkt::core {
 CommandResult run_on_worker(WorkerPool& pool, std::function<CommandResult()> operation) {
     auto task = std::make_shared<std::packaged_task<CommandResult()>>(std::move(operation));
     auto answer = task->get_future();
-    pool.submit([task] { (*task)(); });
     try {
+        pool.submit([task] { (*task)(); });
         return answer.get();
     } catch (const std::future_error& error) {
         if (error.code() == std::future_errc::broken_promise)

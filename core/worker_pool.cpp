@@ -34,7 +34,14 @@ void WorkerPool::submit(std::function<void()> task) {
     // Threads that ended on their own left their std::thread behind; reap them before adding one.
     std::erase_if(threads_, [](std::thread& thread) { return !thread.joinable(); });
     ++live_threads_;
-    threads_.emplace_back([this] { work(); });
+    try {
+        threads_.emplace_back([this] { work(); });
+    } catch (...) {
+        // No thread to run it: take the task back so that the caller's failure is the only outcome.
+        --live_threads_;
+        queue_.pop_back();
+        throw;
+    }
     pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
 }
 

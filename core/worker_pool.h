@@ -23,7 +23,8 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Queues the task. A task that is still queued when the pool is destroyed is dropped unrun (its
-    // destructor runs), which is how an abandoned task shows itself to whoever waits for it.
+    // destructor runs), which is how an abandoned task shows itself to whoever waits for it. Throws
+    // std::system_error, with the task not queued, when a thread is needed and the system cannot make one.
     void submit(std::function<void()> task);
     // Waits until no task is queued or running.
     void wait_idle();

@@ -12,10 +12,6 @@
 
 namespace vkt::firmware {
 
-std::string failed_to_lock_state() {
-    return "Failed to lock state";
-}
-
 bool FirmwareState::set_offered(std::vector<CatalogueEntry> entries) {
     auto data = data_.lock();
     if (!data) return false;

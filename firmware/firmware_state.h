@@ -17,8 +17,7 @@
 
 namespace vkt::firmware {
 
-// "Failed to lock state".
-std::string failed_to_lock_state();
+using core::failed_to_lock_state;
 
 class FirmwareState {
   public:

@@ -1,7 +1,8 @@
 #include "pedal/hidapi_backend.h"
 
-
 #include <hidapi/hidapi.h>
+
+#include "core/utf8.h"
 
 namespace vkt::pedal {
 namespace {
@@ -10,24 +11,7 @@ std::optional<std::string> utf8(const wchar_t* text) {
     if (!text || !*text) return std::nullopt;
     // hidapi hands wide strings; they are encoded as UTF-8 here so that the C locale cannot mangle them.
     std::string out;
-    for (const wchar_t* c = text; *c; ++c) {
-        auto code = static_cast<std::uint32_t>(*c);
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
+    for (const wchar_t* c = text; *c; ++c) core::append_utf8(out, static_cast<char32_t>(*c));
     return out;
 }
 

@@ -1,19 +1,12 @@
-// The few UTF-8 rules the pedal's name and build-id fields need.
+// The pedal's name and build-id fields use the program's UTF-8 rules.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
+#include "core/utf8.h"
 
 namespace vkt::pedal {
 
-// Text with every invalid sequence replaced by U+FFFD, one per maximal invalid part.
-std::string utf8_lossy(std::span<const std::uint8_t> bytes);
-// The longest start of `text` of at most `max_bytes` bytes that ends on a character boundary.
-std::size_t utf8_cut(std::string_view text, std::size_t max_bytes);
-// `text` (valid UTF-8) without Unicode white space at either end.
-std::string_view trim_unicode_space(std::string_view text);
+using core::trim_unicode_space;
+using core::utf8_cut;
+using core::utf8_lossy;
 
 }  // namespace vkt::pedal

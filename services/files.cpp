@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/logger.h"
+#include "core/utf8.h"
 
 namespace vkt::services {
 namespace {
@@ -31,59 +32,6 @@ std::string could_not_save(std::string_view error) {
 }
 std::string cannot_spawn_worker(std::string_view error) {
     return fmt::format("OS can't spawn worker thread: {}", error);
-}
-
-// Names arrive as JSON text, so they are UTF-8; a stray invalid byte is dropped rather than guessed at.
-std::u32string decode_utf8(std::string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size()) {
-            ++i;
-            continue;
-        }
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            valid = valid && (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            ++i;
-            continue;
-        }
-        out.push_back(code);
-        i += length;
-    }
-    return out;
-}
-
-std::string encode_utf8(std::u32string_view text) {
-    std::string out;
-    for (char32_t code : text) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool is_control(char32_t code) {
@@ -149,7 +97,7 @@ std::string clean_file_name(std::string_view suggested) {
     if (auto last_separator = suggested.find_last_of("/\\"); last_separator != std::string_view::npos)
         suggested.remove_prefix(last_separator + 1);
     std::u32string name;
-    for (char32_t code : decode_utf8(suggested))
+    for (char32_t code : core::decode_utf8(suggested))
         if (!is_control(code) && !is_refused_in_names(code)) name.push_back(code);
     // Dots and white space are taken off the front together, so that ". . ." leaves nothing rather than " .".
     std::size_t begin = 0;
@@ -157,7 +105,7 @@ std::string clean_file_name(std::string_view suggested) {
     std::size_t end = name.size();
     while (end > begin && is_white_space(name[end - 1])) --end;
     if (begin == end) return std::string(kFallbackName);
-    return encode_utf8(std::u32string_view(name).substr(begin, end - begin));
+    return core::encode_utf8(std::u32string_view(name).substr(begin, end - begin));
 }
 
 std::vector<std::string> clean_extensions(const std::vector<std::string>& extensions) {

@@ -14,8 +14,6 @@ std::string broke_off() {
     return "the answer broke off";
 }
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 }  // namespace
 
 const ExchangeRules& exchange_rules(ServiceFlavour flavour) {
@@ -91,52 +89,6 @@ std::optional<std::uint64_t> retry_after_seconds(std::string_view value) {
         seconds = seconds * 10 + digit;
     }
     return seconds;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // The continuation count and the range of the first continuation byte, which excludes overlong
-        // forms, surrogates and code points above U+10FFFF.
-        std::size_t continuations = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            continuations = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            continuations = 2;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            continuations = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        for (std::size_t k = 0; k < continuations && end < bytes.size(); ++k, ++end) {
-            auto c = static_cast<unsigned char>(bytes[end]);
-            if (k == 0 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) break;
-        }
-        // A broken sequence is replaced once, up to the first byte that does not belong to it.
-        if (end - i == continuations + 1)
-            out.append(bytes.substr(i, end - i));
-        else
-            out += kReplacement;
-        i = end;
-    }
-    return out;
 }
 
 }  // namespace vkt::services

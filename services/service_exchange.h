@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/command_result.h"
+#include "core/utf8.h"
 
 namespace vkt::services {
 
@@ -56,7 +57,6 @@ core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, con
 // leading "+"; anything else, a lone sign or an overflow gives nothing.
 std::optional<std::uint64_t> retry_after_seconds(std::string_view value);
 
-// The bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+using core::utf8_lossy;
 
 }  // namespace vkt::services
