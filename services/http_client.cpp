@@ -15,7 +15,6 @@
 #include <openssl/x509.h>
 
 #include "core/app_identity.h"
-#include "services/http_client_testing.h"
 
 namespace vkt::services {
 namespace {
@@ -151,7 +150,7 @@ long clamp_ms(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-bool trust_certificate_for_tests(const std::filesystem::path& path) {
+bool trust_extra_certificate(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::string pem((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));

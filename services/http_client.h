@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ inline constexpr std::chrono::seconds kConnectLimit{10};
 
 // "VKT-Configurator/" + the program version.
 std::string user_agent();
+
+// Makes every later request also trust the PEM certificate at `path`, besides the system's trust store: the
+// self-signed certificate of a local development server (VKT_SERVER_CA) or of a test's loopback server. What
+// comes from the server is still proven by its own signatures. False when the file holds no certificate.
+bool trust_extra_certificate(const std::filesystem::path& path);
 
 struct Request {
     std::string method = "GET";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/app_identity.h"
+#include "core/guarded.h"
 #include "core/logger.h"
 #include "services/http_client.h"
 
@@ -21,9 +23,6 @@ constexpr int kMostRequestsInChain = 5;
 
 std::string no_server_problem() {
     return "This build has no VKT server configured";
-}
-std::string lock_failed() {
-    return "Failed to lock state";
 }
 std::string still_starting() {
     return "The built-in server is still starting";
@@ -121,6 +120,16 @@ ConfiguredServer configured_server() {
     return {normalized_base_address(core::kServerBaseUrl), false};
 }
 
+void trust_certificate_from_environment() {
+    const char* path = std::getenv("VKT_SERVER_CA");
+    if (!path || !*path) return;
+    if (http::trust_extra_certificate(path))
+        core::log::info(kModule, "Also trusting the certificate in {} (set by VKT_SERVER_CA)", path);
+    else
+        core::log::warn(kModule, "VKT_SERVER_CA names {}, which holds no certificate; it is not trusted",
+                        path);
+}
+
 void ServerState::fill(std::string_view base_address) {
     fill(ConfiguredServer{std::string(base_address), false});
 }
@@ -154,7 +163,7 @@ Outcome<ServerInfo> ServerState::wait_for_info(std::chrono::milliseconds limit,
     for (;;) {
         {
             auto access = info_.lock();
-            if (!access) return Outcome<ServerInfo>::error(lock_failed());
+            if (!access) return Outcome<ServerInfo>::error(core::failed_to_lock_state());
             if (const std::optional<ServerInfo>& record = **access) return *record;
             if (std::chrono::steady_clock::now() - began >= limit)
                 return Outcome<ServerInfo>::error(still_starting());
@@ -182,6 +191,17 @@ bool address_allowed(std::string_view address) {
 
 Outcome<std::string> bounded_download(const std::string& address, std::chrono::milliseconds overall_limit,
                                       std::size_t byte_limit, const DownloadProgress& progress) {
+    DownloadWatch watch;
+    if (progress)
+        watch.go_on = [&progress](std::size_t received) {
+            progress(received);
+            return true;
+        };
+    return bounded_download(address, overall_limit, byte_limit, watch);
+}
+
+Outcome<std::string> bounded_download(const std::string& address, std::chrono::milliseconds overall_limit,
+                                      std::size_t byte_limit, const DownloadWatch& watch) {
     using Result = Outcome<std::string>;
     if (!address_allowed(address)) return Result::error(refused_address(address));
 
@@ -196,11 +216,22 @@ Outcome<std::string> bounded_download(const std::string& address, std::chrono::m
             // Checked before appending, so that an oversized answer never sits in memory.
             if (piece.size() > byte_limit - body.size()) return sent_too_much(address, byte_limit);
             body.append(piece);
-            if (progress) progress(body.size());
+            if (watch.go_on && !watch.go_on(body.size())) return std::string(kDownloadStopped);
             return std::nullopt;
         };
         auto successful = [](const http::Head& head) { return head.status >= 200 && head.status <= 299; };
-        http::Result result = http::send(request, append, successful);
+        auto wants_body = [&](const http::Head& head) {
+            if (!successful(head)) return false;
+            if (auto length = head.header("Content-Length"); length && watch.announced_length) {
+                std::size_t announced = 0;
+                auto [end, error] =
+                    std::from_chars(length->data(), length->data() + length->size(), announced);
+                if (error == std::errc() && end == length->data() + length->size())
+                    watch.announced_length(announced);
+            }
+            return true;
+        };
+        http::Result result = http::send(request, append, wants_body);
 
         if (result.failure) {
             switch (result.failure->kind) {

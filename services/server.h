@@ -37,8 +37,12 @@ struct ConfiguredServer {
 };
 ConfiguredServer configured_server();
 
+// When VKT_SERVER_CA names a PEM certificate (the local development server's self-signed one), every request
+// also trusts it; logged either way. Nothing happens when it is unset.
+void trust_certificate_from_environment();
+
 class ServerState {
-public:
+  public:
     // Fills the record once from a base address (the built-in one, or VKT_SERVER_URL) and logs it; later
     // calls change nothing.
     void fill(std::string_view base_address);
@@ -53,7 +57,7 @@ public:
     Outcome<ServerInfo> wait_for_info(std::chrono::milliseconds limit,
                                       std::chrono::milliseconds step = std::chrono::milliseconds(50));
 
-private:
+  private:
     core::Guarded<std::optional<ServerInfo>> info_;
 };
 
@@ -70,5 +74,16 @@ using DownloadProgress = std::function<void(std::size_t received)>;
 // {address} broke off: {error}".
 Outcome<std::string> bounded_download(const std::string& address, std::chrono::milliseconds overall_limit,
                                       std::size_t byte_limit, const DownloadProgress& progress = {});
+
+// For a caller that shows a long download's progress and may stop it: told the announced length when the
+// successful answer's head names one, and the bytes received after each appended piece, answering false to
+// stop, which fails the download with "The download was stopped".
+struct DownloadWatch {
+    std::function<void(std::size_t length)> announced_length;
+    std::function<bool(std::size_t received)> go_on;
+};
+inline constexpr std::string_view kDownloadStopped = "The download was stopped";
+Outcome<std::string> bounded_download(const std::string& address, std::chrono::milliseconds overall_limit,
+                                      std::size_t byte_limit, const DownloadWatch& watch);
 
 }  // namespace vkt::services

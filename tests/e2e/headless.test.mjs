@@ -2,32 +2,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { rmSync } from 'node:fs';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const binary = process.env.VKT_BINARY ?? path.join(repo, 'build/vkt-configurator');
-
-function userFolders() {
-  const home = mkdtempSync(path.join(tmpdir(), 'vkt-headless-'));
-  return {
-    home,
-    env: {
-      ...process.env,
-      XDG_DATA_HOME: path.join(home, 'data'),
-      XDG_CACHE_HOME: path.join(home, 'cache'),
-      XDG_STATE_HOME: path.join(home, 'state'),
-    },
-  };
-}
+import { binary, startSession as startProgram, userFolders } from './support/headless.mjs';
 
 // Runs the program with these request lines on standard input and answers its output lines and log.
 function runHeadless(lines, { args = ['--simulated-pedal'], env = {} } = {}) {
   const folders = userFolders();
   return new Promise((resolve, reject) => {
-    const child = spawn(binary, ['--headless', ...args], { env: { ...folders.env, ...env } });
+    const child = spawn(binary, ['--headless', ...args], { env: { ...process.env, ...folders.env, ...env } });
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (chunk) => (stdout += chunk));
@@ -69,41 +52,7 @@ test('answers the argument rules and the connection commands by id', async () =>
 
 // A conversation with one running program: each request waits for its answer, as a script does when a
 // later request depends on an earlier one.
-function startSession(args = ['--simulated-pedal']) {
-  const folders = userFolders();
-  const child = spawn(binary, ['--headless', ...args], { env: folders.env });
-  const waiting = new Map();
-  let buffered = '';
-  let nextId = 1;
-  child.stdout.on('data', (chunk) => {
-    buffered += chunk;
-    let newline;
-    while ((newline = buffered.indexOf('\n')) >= 0) {
-      const line = JSON.parse(buffered.slice(0, newline));
-      buffered = buffered.slice(newline + 1);
-      waiting.get(line.id)?.(line);
-      waiting.delete(line.id);
-    }
-  });
-  return {
-    call(cmd, args) {
-      const id = nextId++;
-      return new Promise((resolve) => {
-        waiting.set(id, resolve);
-        child.stdin.write(JSON.stringify({ id, cmd, args }) + '\n');
-      });
-    },
-    close() {
-      return new Promise((resolve) => {
-        child.on('close', (code) => {
-          rmSync(folders.home, { recursive: true, force: true });
-          resolve(code);
-        });
-        child.stdin.end();
-      });
-    },
-  };
-}
+const startSession = (args = ['--simulated-pedal']) => startProgram({ args });
 
 test('connects to the simulated pedal, stores a profile and reads it back', async () => {
   const session = startSession();

@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "services/http_client_testing.h"
+#include "services/http_client.h"
 #include "support/temp_dir.h"
 
 namespace vkt::testing {
@@ -150,7 +150,7 @@ private:
     struct CertificateFiles {
         CertificateFiles() {
             write_self_signed(certificate, private_key);
-            if (!services::http::trust_certificate_for_tests(certificate))
+            if (!services::http::trust_extra_certificate(certificate))
                 throw std::runtime_error("the client does not accept the test certificate");
         }
         TempDir folder;
