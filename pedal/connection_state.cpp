@@ -5,7 +5,7 @@ namespace vkt::pedal {
 Outcome<bool> ConnectionState::begin_firmware_update() {
     bool expected = false;
     if (!update_running_.compare_exchange_strong(expected, true))
-        return Outcome<bool>::error("A firmware update is already running");
+        return Outcome<bool>::error(std::string(kFirmwareUpdateAlreadyRunning));
     auto access = device_.lock();
     if (!access) {
         update_running_.store(false);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/command_result.h"
 #include "core/guarded.h"
@@ -13,6 +14,9 @@
 #include "pedal/hid_backend.h"
 
 namespace vkt::pedal {
+
+// Why begin_firmware_update refused: another update holds the pedal (any other refusal is a lock failure).
+inline constexpr std::string_view kFirmwareUpdateAlreadyRunning = "A firmware update is already running";
 
 class ConnectionState {
 public:

@@ -1,0 +1,16 @@
+# The flashing program: Debian's dfu-util 0.11, shipped beside the configurator as binaries/vkt-dfu-util. It
+# holds no code of ours. The build tree gets a copy in the same place as the installation, so that the
+# program finds it the same way in both.
+find_program(VKT_DFU_UTIL dfu-util REQUIRED)
+execute_process(COMMAND ${VKT_DFU_UTIL} --version OUTPUT_VARIABLE VKT_DFU_UTIL_VERSION ERROR_QUIET)
+if(NOT VKT_DFU_UTIL_VERSION MATCHES "^dfu-util 0\\.11")
+  message(WARNING "${VKT_DFU_UTIL} is not dfu-util 0.11: the output the configurator reads may differ")
+endif()
+
+set(VKT_FLASH_PROGRAM ${CMAKE_BINARY_DIR}/binaries/vkt-dfu-util)
+# configure_file copies again whenever the packaged program changes, and keeps its permissions.
+configure_file(${VKT_DFU_UTIL} ${VKT_FLASH_PROGRAM} COPYONLY)
+
+# The folder the configurator is installed in; the flashing program goes below it.
+set(VKT_INSTALL_PROGRAM_DIR bin CACHE STRING "Folder (below the install prefix) of the configurator program")
+install(PROGRAMS ${VKT_DFU_UTIL} DESTINATION ${VKT_INSTALL_PROGRAM_DIR}/binaries RENAME vkt-dfu-util)
