@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/json_parse.h"
+
 namespace vkt::firmware {
 namespace {
 
@@ -39,16 +41,6 @@ std::string_view type_name(const Json& value) {
     }
 }
 
-// nlohmann's texts begin with "[json.exception.parse_error.101] "; the rest is the message.
-std::string parser_message(const std::exception& error) {
-    std::string_view text = error.what();
-    if (!text.empty() && text.front() == '[') {
-        auto end = text.find("] ");
-        if (end != std::string_view::npos) text.remove_prefix(end + 2);
-    }
-    return std::string(text);
-}
-
 }  // namespace
 
 core::Outcome<Json> parse_strict_json(std::string_view text) {
@@ -81,7 +73,7 @@ core::Outcome<Json> parse_strict_json(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end(), note_repeats);
     } catch (const Json::exception& error) {
-        return core::Outcome<Json>::error(parser_message(error));
+        return core::Outcome<Json>::error(core::json_parser_message(error));
     }
 }
 

@@ -118,3 +118,139 @@ test('serves HTTPS with a certificate made at start', async () => {
     rmSync(folder.root, { recursive: true, force: true });
   }
 });
+
+// A request with a JSON body (or none) that answers the status, the headers and the parsed JSON body.
+async function send(baseUrl, method, servicePath, { body, headers = {} } = {}) {
+  const response = await fetch(baseUrl + servicePath, {
+    method,
+    headers: body === undefined ? headers : { 'Content-Type': 'application/json', ...headers },
+    body: body === undefined ? undefined : typeof body === 'string' ? body : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return { status: response.status, headers: response.headers, json: text ? JSON.parse(text) : null };
+}
+
+const CODE_CHARACTERS = '[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{4}';
+
+test('serves the notices document, and an empty list without one', async () => {
+  const folder = dataFolder();
+  const { child, baseUrl } = await start(['--data', folder.data]);
+  try {
+    assert.deepEqual((await send(baseUrl, 'GET', '/notices')).json, { notices: [] });
+    const document = { notices: [{ id: 'n-1', level: 'info' }], note: 'kept as written' };
+    writeFileSync(path.join(folder.data, 'notices.json'), JSON.stringify(document));
+    const served = await send(baseUrl, 'GET', '/notices');
+    assert.equal(served.status, 200);
+    assert.deepEqual(served.json, document);
+  } finally {
+    await stop(child);
+    rmSync(folder.root, { recursive: true, force: true });
+  }
+});
+
+test('keeps shares under codes in the exact form until they are deleted with their key', async () => {
+  const folder = dataFolder();
+  const { child, baseUrl } = await start(['--data', folder.data]);
+  try {
+    const share = { kind: 'mechanical-setup', name: 'Soft', content: { spring: 3 }, appVersion: '1.2.3', pedal: 'vkt-pro', modelVersion: 2 };
+    const created = await send(baseUrl, 'POST', '/shares', { body: share });
+    assert.equal(created.status, 201);
+    assert.deepEqual(Object.keys(created.json), ['code', 'deleteKey', 'expires']);
+    assert.match(created.json.code, new RegExp(`^S-${CODE_CHARACTERS}-${CODE_CHARACTERS}$`));
+    assert.match(created.json.deleteKey, /^[A-Za-z0-9_-]{16,128}$/);
+
+    const opened = await send(baseUrl, 'GET', `/shares/${created.json.code}`);
+    assert.equal(opened.status, 200);
+    assert.deepEqual({ ...opened.json, sharedAt: 'any' },
+      { code: created.json.code, kind: 'mechanical-setup', name: 'Soft', content: { spring: 3 }, sharedAt: 'any', pedal: 'vkt-pro', modelVersion: 2 });
+
+    for (const refused of [{ ...share, kind: 'curve' }, { ...share, name: ' ' }, { kind: 'profile', name: 'x' }]) {
+      const answer = await send(baseUrl, 'POST', '/shares', { body: refused });
+      assert.equal(answer.status, 400, JSON.stringify(refused));
+      assert.match(answer.json.error.message, /^The share can't be kept: /);
+    }
+    assert.equal((await send(baseUrl, 'POST', '/shares', { body: '[1]' })).status, 400);
+    assert.equal((await send(baseUrl, 'POST', '/shares', { body: { ...share, content: 'x'.repeat(262144) } })).status, 413);
+
+    const wrongKey = await send(baseUrl, 'DELETE', `/shares/${created.json.code}`, { headers: { 'X-Delete-Key': 'x'.repeat(32) } });
+    assert.equal(wrongKey.status, 403);
+    const deleted = await send(baseUrl, 'DELETE', `/shares/${created.json.code}`, { headers: { 'X-Delete-Key': created.json.deleteKey } });
+    assert.equal(deleted.status, 204);
+    const gone = await send(baseUrl, 'GET', `/shares/${created.json.code}`);
+    assert.equal(gone.status, 404);
+    assert.deepEqual(gone.json, { error: { message: "This code doesn't exist or has expired" } });
+    assert.equal((await send(baseUrl, 'DELETE', `/shares/${created.json.code}`, { headers: { 'X-Delete-Key': created.json.deleteKey } })).status, 404);
+  } finally {
+    await stop(child);
+    rmSync(folder.root, { recursive: true, force: true });
+  }
+});
+
+test('answers 429 for the services throttle.json names, with the Retry-After it gives', async () => {
+  const folder = dataFolder();
+  const { child, baseUrl } = await start(['--data', folder.data]);
+  try {
+    const throttle = (settings) => writeFileSync(path.join(folder.data, 'throttle.json'), JSON.stringify(settings));
+    throttle({ shares: { retryAfter: 300 } });
+    const limited = await send(baseUrl, 'GET', '/shares/S-2345-6789');
+    assert.equal(limited.status, 429);
+    assert.equal(limited.headers.get('retry-after'), '300');
+    assert.equal((await send(baseUrl, 'POST', '/support/uploads', { body: {} })).status, 201);
+
+    throttle({ shares: {}, support: { retryAfter: null } });
+    const withoutHint = await send(baseUrl, 'GET', '/shares/S-2345-6789');
+    assert.equal(withoutHint.status, 429);
+    assert.equal(withoutHint.headers.get('retry-after'), null);
+    assert.equal((await send(baseUrl, 'POST', '/support/uploads', { body: {} })).status, 429);
+
+    rmSync(path.join(folder.data, 'throttle.json'));
+    assert.equal((await send(baseUrl, 'GET', '/shares/S-2345-6789')).status, 404);
+  } finally {
+    await stop(child);
+    rmSync(folder.root, { recursive: true, force: true });
+  }
+});
+
+test('takes support uploads, answers their code and delete key, and deletes them with the key', async () => {
+  const folder = dataFolder();
+  const { child, baseUrl } = await start(['--data', folder.data, '--test-readback']);
+  try {
+    const upload = { versions: { os: 'linux' }, parts: { systemLog: 'line\n' }, message: 'help' };
+    const sent = await send(baseUrl, 'POST', '/support/uploads', { body: upload });
+    assert.equal(sent.status, 201);
+    assert.deepEqual(Object.keys(sent.json), ['code', 'deleteKey', 'deleteAfter']);
+    assert.match(sent.json.code, new RegExp(`^D-${CODE_CHARACTERS}-${CODE_CHARACTERS}$`));
+    assert.ok(Date.parse(sent.json.deleteAfter) > Date.now() + 89 * 24 * 3600 * 1000);
+    assert.deepEqual((await send(baseUrl, 'GET', `/support/uploads/${sent.json.code}`)).json, upload);
+
+    assert.equal((await send(baseUrl, 'POST', '/support/uploads', { body: 'not json' })).status, 400);
+    const key = { 'X-VKT-Delete-Key': sent.json.deleteKey };
+    assert.equal((await send(baseUrl, 'DELETE', `/support/uploads/${sent.json.code}`, { headers: { 'X-VKT-Delete-Key': 'other' } })).status, 403);
+    assert.equal((await send(baseUrl, 'DELETE', `/support/uploads/${sent.json.code}`, { headers: key })).status, 204);
+    assert.equal((await send(baseUrl, 'DELETE', `/support/uploads/${sent.json.code}`, { headers: key })).status, 404);
+  } finally {
+    await stop(child);
+    rmSync(folder.root, { recursive: true, force: true });
+  }
+});
+
+test('seeds demo notices that run now and follow the notice rules', async () => {
+  const { seedDemo } = await import('../../tools/maker_server/services/notices.mjs');
+  const folder = dataFolder();
+  try {
+    seedDemo(folder.data);
+    const { notices } = JSON.parse(readFileSync(path.join(folder.data, 'notices.json'), 'utf8'));
+    assert.ok(notices.length >= 2 && notices.length <= 3);
+    for (const notice of notices) {
+      assert.match(notice.id, /^[A-Za-z0-9._-]{1,64}$/);
+      assert.ok(['info', 'warning', 'important'].includes(notice.level));
+      assert.ok(notice.title.length <= 80 && notice.text.length <= 600);
+      const start = Date.parse(notice.start);
+      const end = Date.parse(notice.end);
+      assert.ok(start < Date.now() && end > Date.now());
+      assert.ok(end - start <= 90 * 24 * 3600 * 1000);
+    }
+  } finally {
+    rmSync(folder.root, { recursive: true, force: true });
+  }
+});

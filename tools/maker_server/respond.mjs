@@ -55,3 +55,32 @@ export async function sendDataFile(request, response, dataDir, parts) {
   }
   createReadStream(found.file).pipe(response);
 }
+
+// The request's body as a JSON object, or null after answering a refusal: 413 when it is larger than
+// `limit` bytes, 400 when it is not a JSON object. `what` names the body in the refusals.
+export async function readJsonObject(request, response, { limit, what }) {
+  const chunks = [];
+  let size = 0;
+  // An oversized body is read to its end but not kept, so that the client is still listening for the 413.
+  for await (const chunk of request) {
+    size += chunk.length;
+    if (size <= limit) chunks.push(chunk);
+  }
+  if (size > limit) {
+    sendError(response, 413, `The ${what} is too large`);
+    return null;
+  }
+  try {
+    const body = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+    if (body !== null && typeof body === 'object' && !Array.isArray(body)) return body;
+  } catch {
+    // answered below
+  }
+  sendError(response, 400, `The ${what} is not a JSON object`);
+  return null;
+}
+
+export function sendNoContent(response) {
+  response.writeHead(204);
+  response.end();
+}
