@@ -34,7 +34,7 @@ std::optional<Json> read_json_file(const std::filesystem::path& file) {
     return document;
 }
 
-std::optional<std::string> write_json_file(const std::filesystem::path& file, const Json& document) {
+std::optional<std::string> write_json_file(const std::filesystem::path& file, const Json& document, int indent) {
     std::error_code error;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), error);
@@ -44,7 +44,7 @@ std::optional<std::string> write_json_file(const std::filesystem::path& file, co
     auto temporary = file;
     temporary += ".tmp";
     // Invalid UTF-8 in a text would make dump() throw; replacing it keeps a stored file readable.
-    std::string text = document.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = document.dump(indent, ' ', false, Json::error_handler_t::replace);
     {
         errno = 0;
         std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);

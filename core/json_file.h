@@ -13,9 +13,10 @@ namespace vkt::core {
 // The document in `file`, or nothing when the file is missing, unreadable or not JSON.
 std::optional<Json> read_json_file(const std::filesystem::path& file);
 
-// Writes `document` as compact JSON to "<file>.tmp" (creating the folder and its parents) and renames it over
-// `file`. Nothing on success, else why it failed.
-[[nodiscard]] std::optional<std::string> write_json_file(const std::filesystem::path& file,
-                                                         const Json& document);
+// Writes `document` to "<file>.tmp" (creating the folder and its parents) and renames it over `file`:
+// compact JSON, or indented by `indent` blanks a level when it is 0 or more. Nothing on success, else why it
+// failed.
+[[nodiscard]] std::optional<std::string> write_json_file(const std::filesystem::path& file, const Json& document,
+                                                         int indent = -1);
 
 }  // namespace vkt::core

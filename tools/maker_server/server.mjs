@@ -34,9 +34,12 @@ function logRequest(log, request, response, began) {
 }
 
 // Starts the server; `port` 0 takes a free one. Answers { baseUrl, certificatePath, close }.
-export async function startMakerServer({ dataDir, port = 0, tls = false, log = (line) => console.error(line) }) {
+// `testReadback` turns on the paths that let tests read back what the server received.
+export async function startMakerServer({
+  dataDir, port = 0, tls = false, testReadback = false, log = (line) => console.error(line),
+}) {
   const router = new Router(BASE_PATH);
-  for (const service of services) service.register(router, { dataDir });
+  for (const service of services) service.register(router, { dataDir, log, testReadback });
 
   const handle = async (request, response) => {
     logRequest(log, request, response, Date.now());
