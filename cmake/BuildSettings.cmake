@@ -15,8 +15,10 @@ set(VKT_BOOTLOADER_KEY_DIGEST_DEV "ffe52cf5e65fbca1f1082d71f5e16a90de624c13f594e
 set(VKT_BOOTLOADER_KEY_DIGEST_1 "d0f4db193c15e346c7e749dae0bff8cdbe281e8a78aaa93aae6d8765b50a9fab" CACHE STRING "Bootloader key 1 digest")
 set(VKT_BOOTLOADER_KEY_DIGEST_2 "e6d790f65427a4551b455e6bfc8a16a07478b62e095c62fa9c6570e8ad51c9a0" CACHE STRING "Bootloader key 2 digest")
 
-# minisign public key (the base64 text) for application updates; this placeholder means a build without updates.
-set(VKT_UPDATER_PUBLIC_KEY "VKT_UPDATER_PUBKEY_NOT_SET" CACHE STRING "minisign public key for application updates")
+# minisign public key for application updates: base64 of the whole public key file (comment line and key
+# line, 152 characters). The default is the development key tools/keys/updater-dev.pub; the placeholder
+# "VKT_UPDATER_PUBKEY_NOT_SET" means a build without updates.
+set(VKT_UPDATER_PUBLIC_KEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQzRBNUNEMEZFMkQ5RTQ4QgpSV1NMNU5uaUQ4Mmx4Tlp5NENtdzJ4b05BeE1ZU1lnNzJVZHBORWlNbUswZmY4b04wU3JWOGh1TAo=" CACHE STRING "minisign public key for application updates")
 # The package kind this build is shipped as: deb, rpm, or empty for a plain build (AppImage is found at run time).
 set(VKT_PACKAGE_KIND "" CACHE STRING "Package kind recorded by the packaging target")
 

@@ -115,6 +115,87 @@ export interface FlashRecord {
   retried: boolean;
 }
 
+// The error object of every share command.
+export interface ShareFailure {
+  kind: 'notFound' | 'rateLimited' | 'refused' | 'failed';
+  message: string;
+  retryAfter: number | null;
+}
+
+export type ShareKind = 'mechanical-setup' | 'profile';
+
+// The share service's answers, passed on as the server sent them.
+export interface ShareCreated {
+  code: string;
+  deleteKey: string;
+  expires: string;
+}
+
+export interface SharedSetup {
+  code: string;
+  kind: ShareKind | (string & {});
+  name: string;
+  content: unknown;
+  sharedAt: string;
+  pedal?: string;
+  modelVersion?: number;
+}
+
+// A notice as the server published it; the interface checks each one before showing it.
+export type RawNotice = unknown;
+
+export interface SupportSystemLog {
+  text: string;
+  shortened: boolean;
+  home: string | null;
+  user: string | null;
+  os: 'linux';
+  osVersion: string;
+}
+
+// The support service's answer: refusals come back here, not as errors.
+export interface ServiceReply {
+  status: number;
+  body: string;
+  retryAfter: number | null;
+}
+
+// The application update (the view is also the payload of the "app-update://state" event).
+export interface VersionNotes {
+  version: string;
+  notes: string;
+}
+
+export interface UpdateOffer {
+  version: string;
+  channel: 'stable' | 'staged' | 'beta';
+  notes: string;
+  notesByVersion: VersionNotes[];
+  firmware: string | null;
+  security: boolean;
+  file: string;
+  installable: boolean;
+}
+
+export type UpdateStatus =
+  | { state: 'idle' | 'checking' | 'upToDate' }
+  | { state: 'checkFailed'; why: string }
+  | { state: 'available' | 'ready'; offer: UpdateOffer }
+  | { state: 'downloading'; offer: UpdateOffer; done: number; total: number | null }
+  | { state: 'refused'; version: string }
+  | { state: 'failed'; offer: UpdateOffer; why: string }
+  | { state: 'manual'; offer: UpdateOffer; why: string; command: string | null };
+
+export interface UpdateView {
+  available: boolean;
+  debug: boolean;
+  kind: 'nsis' | 'appImage' | 'deb' | 'rpm' | null;
+  autoDownload: boolean;
+  skipped: string | null;
+  status: UpdateStatus;
+  afterUpdate: (VersionNotes & { notesByVersion: VersionNotes[]; installed: boolean }) | null;
+}
+
 type NoArgs = Record<string, never>;
 
 // Every command the host answers, with its arguments and result. A Channel may appear among the
@@ -160,6 +241,26 @@ export interface Commands {
   };
   open_system_log_folder: { args: NoArgs; result: null };
   platform_info: { args: NoArgs; result: PlatformInfo };
+  shares_available: { args: NoArgs; result: boolean };
+  share_create: {
+    args: { kind: ShareKind; pedal: string | null; name: string; content: unknown };
+    result: ShareCreated;
+  };
+  share_open: { args: { code: string }; result: SharedSetup };
+  share_delete: { args: { code: string; deleteKey: string }; result: null };
+  fetch_notices: { args: NoArgs; result: RawNotice[] };
+  support_status: { args: NoArgs; result: { available: boolean } };
+  support_system_log: { args: NoArgs; result: SupportSystemLog };
+  support_send: { args: { body: string }; result: ServiceReply };
+  support_delete: { args: { code: string; deleteKey: string }; result: ServiceReply };
+  app_update_state: { args: NoArgs; result: UpdateView };
+  app_update_check_now: { args: NoArgs; result: UpdateView };
+  app_update_download: { args: NoArgs; result: null };
+  app_update_cancel: { args: NoArgs; result: null };
+  app_update_restart: { args: NoArgs; result: null };
+  app_update_skip: { args: { version: string | null }; result: UpdateView };
+  app_update_set_auto_download: { args: { on: boolean }; result: UpdateView };
+  app_update_after_shown: { args: NoArgs; result: null };
 }
 
 export type CommandName = keyof Commands;

@@ -1,0 +1,183 @@
+// Installing a verified package by kind, and starting the installed program in this process's place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app_update/updater.h"
+#include "core/logger.h"
+#include "core/paths.h"
+
+namespace vkt::app_update {
+namespace {
+
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+std::string errno_text(int code) {
+    return std::generic_category().message(code);
+}
+
+// Writes all of `bytes` to a new file at `path` with `mode`, flushed to the disk before it is closed.
+std::optional<std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                          mode_t mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return fmt::format("could not create {}: {}", path.string(), errno_text(errno));
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        auto count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            int code = errno;
+            ::close(fd);
+            return fmt::format("could not write {}: {}", path.string(), errno_text(code));
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    // The mode given to open() is narrowed by the umask; the run bits must be there whatever it is.
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+        int code = errno;
+        ::close(fd);
+        return fmt::format("could not finish {}: {}", path.string(), errno_text(code));
+    }
+    if (::close(fd) != 0) return fmt::format("could not finish {}: {}", path.string(), errno_text(errno));
+    return std::nullopt;
+}
+
+// The new AppImage is written beside the running one and renamed over it, so that the file at the AppImage's
+// path is always a whole program: the old one until the rename, the new one after.
+core::Outcome<std::filesystem::path> install_appimage(const VerifiedPackage& package,
+                                                      const std::filesystem::path& appimage) {
+    using Result = core::Outcome<std::filesystem::path>;
+    if (appimage.empty()) return Result::error("APPIMAGE doesn't name the running AppImage");
+    std::error_code error;
+    auto target = std::filesystem::weakly_canonical(appimage, error);
+    if (error) target = appimage;
+    struct stat info {};
+    mode_t mode = 0755;
+    if (::stat(target.c_str(), &info) == 0) mode = (info.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH;
+    // Built step by step: GCC 12 misreports `"." + name + ".update"` as overlapping copies at -O2.
+    std::string temporary_name = target.filename().string();
+    temporary_name.insert(0, 1, '.');
+    temporary_name += ".update";
+    auto temporary = target.parent_path() / temporary_name;
+    if (auto problem = write_new_file(temporary, package.bytes, mode)) {
+        std::filesystem::remove(temporary, error);
+        return Result::error(*problem);
+    }
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return Result::error(fmt::format("could not replace {}: {}", target.string(), error.message()));
+    }
+    return target;
+}
+
+std::vector<std::string> package_tool_command(PackageKind kind, const std::filesystem::path& file) {
+    if (kind == PackageKind::Deb) return {"pkexec", "apt-get", "install", "-y", file.string()};
+    if (core::find_program("dnf")) return {"pkexec", "dnf", "install", "-y", file.string()};
+    return {"pkexec", "rpm", "-U", file.string()};
+}
+
+// The package is saved where the package tool (running as administrator) can read it, then installed.
+core::Outcome<std::filesystem::path> install_with_package_tool(const VerifiedPackage& package,
+                                                               const InstallPlan& plan) {
+    using Result = core::Outcome<std::filesystem::path>;
+    if (package.file_name.empty()) return Result::error("the package has no file name");
+    std::error_code error;
+    std::filesystem::create_directories(plan.download_folder, error);
+    if (error)
+        return Result::error(
+            fmt::format("could not create {}: {}", plan.download_folder.string(), error.message()));
+    auto file = plan.download_folder / package.file_name;
+    if (auto problem = write_new_file(file, package.bytes, 0644)) return Result::error(*problem);
+
+    auto command = package_tool_command(plan.kind, file);
+    auto ran = plan.run(command);
+    std::filesystem::remove(file, error);
+    if (ran.start_error) return Result::error(ran.start_error->text);
+    if (ran.exit_code == 0) return plan.program;
+    // pkexec's own codes: the administrator did not authorise it.
+    if (ran.exit_code == 126 || ran.exit_code == 127)
+        return Result::error("the administrator password wasn't given");
+    std::string_view detail = ran.standard_error;
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.remove_suffix(1);
+    if (auto line_start = detail.rfind('\n'); line_start != std::string_view::npos)
+        detail.remove_prefix(line_start + 1);
+    std::string ended = ran.exit_code ? fmt::format("ended with code {}", *ran.exit_code)
+                                      : fmt::format("was ended by signal {}", ran.signal.value_or(0));
+    return Result::error(detail.empty() ? fmt::format("{} {}", command[1], ended)
+                                        : fmt::format("{} {}: {}", command[1], ended, detail));
+}
+
+// This program's own file; after a package upgrade the kernel names the replaced file "... (deleted)", and
+// the new program sits at the same path.
+std::filesystem::path own_program() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error) return {};
+    if (path.ends_with(kDeletedSuffix)) path.resize(path.size() - kDeletedSuffix.size());
+    return path;
+}
+
+std::vector<std::string> own_arguments() {
+    std::ifstream stream("/proc/self/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto end = text.find('\0', at);
+        if (end == std::string::npos) end = text.size();
+        arguments.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return arguments;
+}
+
+}  // namespace
+
+InstallPlan install_plan_for(PackageKind kind) {
+    InstallPlan plan;
+    plan.kind = kind;
+    const char* appimage = std::getenv("APPIMAGE");
+    plan.appimage = appimage ? appimage : "";
+    plan.download_folder = core::cache_dir() / "app-update";
+    plan.program = own_program();
+    return plan;
+}
+
+core::Outcome<std::filesystem::path> install_package(const VerifiedPackage& package,
+                                                     const InstallPlan& plan) {
+    switch (plan.kind) {
+        case PackageKind::AppImage:
+            return install_appimage(package, plan.appimage);
+        case PackageKind::Deb:
+        case PackageKind::Rpm:
+            return install_with_package_tool(package, plan);
+        case PackageKind::Nsis:
+            break;
+    }
+    return core::Outcome<std::filesystem::path>::error("this package kind isn't installed on Linux");
+}
+
+std::string restart_into(const std::filesystem::path& program) {
+    auto arguments = own_arguments();
+    if (arguments.empty()) arguments.push_back(program.string());
+    arguments[0] = program.string();
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    core::log::flush();
+    ::execv(program.c_str(), argv.data());
+    return fmt::format("could not start {}: {}", program.string(), errno_text(errno));
+}
+
+}  // namespace vkt::app_update
