@@ -19,6 +19,11 @@ bool is_major_minor(const std::string& text) {
     return std::regex_match(text, two_numbers);
 }
 
+std::optional<SimulatedFault> simulated_fault(const std::string& name) {
+    if (name == "ignore-active-preset") return SimulatedFault::IgnoreActivePreset;
+    return std::nullopt;
+}
+
 ParsedCommandLine refuse(std::string problem) {
     ParsedCommandLine parsed;
     parsed.action = ParsedCommandLine::Action::Refuse;
@@ -52,10 +57,17 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
             if (!is_major_minor(version))
                 return refuse(fmt::format("--simulated-min-app takes MAJOR.MINOR such as 1.0, not \"{}\"", version));
             options.simulated_min_app = version;
+        } else if (argument.starts_with("--simulated-fault=")) {
+            auto name = argument.substr(argument.find('=') + 1);
+            auto fault = simulated_fault(name);
+            if (!fault) return refuse(fmt::format("--simulated-fault does not know the fault \"{}\"", name));
+            options.simulated_faults.push_back(*fault);
         } else {
             return refuse(fmt::format("unknown option \"{}\"", argument));
         }
     }
+    if (!options.simulated_faults.empty() && !options.simulated_pedal)
+        return refuse("--simulated-fault needs --simulated-pedal");
     return parsed;
 }
 
@@ -71,6 +83,9 @@ std::string help_text(const std::string& program_name) {
         "  --simulated-pedal[=VERSION]  serve the built-in simulated pedal instead of USB (firmware VERSION,\n"
         "                               default {3}); a demo for people without a pedal\n"
         "  --simulated-min-app=MAJ.MIN  the oldest configurator version the simulated firmware names (default 1.0)\n"
+        "  --simulated-fault=FAULT      start the simulated pedal with a fault (may be repeated):\n"
+        "                                 ignore-active-preset  acknowledges the choice of the active profile\n"
+        "                                                       but keeps the one it had\n"
         "  --automation                 wait for a WebDriver automation session (for tests)\n"
         "  --version                    print the version and exit\n"
         "  --help                       print this help and exit\n"
@@ -81,6 +96,7 @@ std::string help_text(const std::string& program_name) {
         "\n"
         "Environment:\n"
         "  VKT_SERVER_URL               use this server base address instead of the built-in one\n"
+        "  VKT_SERVER_CA                also trust this PEM certificate (a local development server's)\n"
         "  XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME   per-user folders\n",
         kProductName, kVersion, program_name, kDefaultSimulatedFirmware);
 }

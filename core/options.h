@@ -7,6 +7,12 @@
 
 namespace vkt::core {
 
+// Faults the simulated pedal can be started with, so that the interface's handling of them can be seen.
+enum class SimulatedFault {
+    // "ignore-active-preset": acknowledges the choice of the active profile and keeps the one it had.
+    IgnoreActivePreset,
+};
+
 struct Options {
     bool headless = false;
     // Set when the program runs under WebKitWebDriver: the window waits for the automation session.
@@ -14,6 +20,7 @@ struct Options {
     // The firmware version the simulated pedal models; nothing means the real hidapi back end.
     std::optional<std::string> simulated_pedal;
     std::string simulated_min_app = "1.0";
+    std::vector<SimulatedFault> simulated_faults;
 };
 
 struct ParsedCommandLine {

@@ -133,6 +133,7 @@ WebKitWebView* WebViewHost::create_view(bool controlled_by_automation) {
     g_signal_connect(view, "load-failed", G_CALLBACK(&WebViewHost::on_load_failed), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WebViewHost::on_web_process_terminated),
                      this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(&WebViewHost::on_load_changed), this);
     link_->view = view;
     return view;
 }
@@ -150,6 +151,7 @@ void WebViewHost::open_window(WebKitWebView* view) {
     hints.min_height = kWindowMinHeight;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&WebViewHost::on_delete_event), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&WebViewHost::on_window_destroyed), this);
     // window.close() and the end of an automation session end the program as the close button does.
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window_);
@@ -234,9 +236,57 @@ void WebViewHost::on_web_process_terminated(WebKitWebView* view, WebKitWebProces
                reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                     : "terminated by the program");
+    // A dead page cannot answer a close request, so it must not hold the window.
+    host->set_close_guard(false);
     // A crashed page leaves an empty window; a few fresh starts are better than that, endless ones are not.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && host->crash_reloads_++ < kMostReloadsAfterCrash)
         webkit_web_view_load_uri(view, kEntryPage);
+}
+
+void WebViewHost::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    // Committed: the old document is gone, and with it whoever set the guard. A new page sets its own.
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebViewHost*>(self)->set_close_guard(false);
+}
+
+void WebViewHost::set_close_guard(bool on) {
+    if (close_guarded_ == on) return;
+    close_guarded_ = on;
+    if (on)
+        log::info("webview", "The interface guards the window's closing");
+    else
+        log::info("webview", "The window closes unguarded");
+}
+
+gboolean WebViewHost::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* host = static_cast<WebViewHost*>(self);
+    WebKitWebView* view = host->link_->view;
+    if (!host->close_guarded_ || !view) return FALSE;
+    // A page that has not even run the last request's script hangs and would never answer this one.
+    if (host->close_request_unread_) {
+        log::warn("webview", "The interface did not take the last close request; the window closes unasked");
+        return FALSE;
+    }
+    log::info("webview", "Closing the window: the interface decides");
+    host->close_request_unread_ = true;
+    std::string script = webview::receive_script(Json{{"event", kCloseRequestedEvent}, {"payload", nullptr}});
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, &WebViewHost::on_close_request_read, host);
+    return TRUE;
+}
+
+void WebViewHost::on_close_request_read(GObject*, GAsyncResult*, gpointer self) {
+    // Run or failed, the page is past it; a dead page has dropped the guard anyway.
+    static_cast<WebViewHost*>(self)->close_request_unread_ = false;
+}
+
+void WebViewHost::close_window() {
+    // Later, on the main loop: the page's call is still being answered from inside the view.
+    post_to_main_loop([link = std::weak_ptr<ViewLink>(link_)] {
+        auto alive = link.lock();
+        if (!alive || !alive->view) return;
+        GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(alive->view));
+        if (gtk_widget_is_toplevel(window)) gtk_widget_destroy(window);
+    });
 }
 
 void WebViewHost::on_window_destroyed(GtkWidget*, gpointer self) {

@@ -5,7 +5,11 @@
 // Wire protocol of the bridge (the interface's bridge module speaks exactly this):
 //   page → host: window.webkit.messageHandlers.vkt.postMessage(<JSON text>), either
 //                {"cmd": name, "args": {...}} or {"host": "version" | "log" | "message" | "open_url", ...};
-//                the promise resolves to a JSON text {"ok": result} or {"error": error}.
+//                {"host": "close_guard", "on": bool}: while on, the window's close button does not close the
+//                window but pushes the event "vkt://close-requested"; every page starts unguarded, and a
+//                crashed or hung page loses its guard. {"host": "close_window"}: destroys the window, which
+//                ends the program as a normal close does.
+//                The promise resolves to a JSON text {"ok": result} or {"error": error}.
 //   host → page: window.__vktBridge.receive({"channel": N, "seq": K, "message": M})
 //                window.__vktBridge.receive({"event": name, "payload": P})
 #pragma once
@@ -31,6 +35,7 @@ inline constexpr const char* kInterfaceScheme = "vkt";
 inline constexpr std::string_view kInterfaceOrigin = "vkt://app";
 inline constexpr const char* kEntryPage = "vkt://app/index.html";
 inline constexpr const char* kBridgeHandlerName = "vkt";
+inline constexpr const char* kCloseRequestedEvent = "vkt://close-requested";
 
 // The pieces that need no GTK, kept apart so that they read (and can be checked) on their own.
 namespace webview {
@@ -93,6 +98,12 @@ private:
                                    gpointer self);
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    // Close guard.
+    static gboolean on_delete_event(GtkWidget* window, GdkEvent* event, gpointer self);
+    static void on_close_request_read(GObject* view, GAsyncResult* result, gpointer self);
+    void set_close_guard(bool on);
+    void close_window();
     static void on_window_destroyed(GtkWidget* window, gpointer self);
     // Automation.
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
@@ -116,6 +127,10 @@ private:
     WebKitUserContentManager* content_manager_ = nullptr;
     GtkWidget* window_ = nullptr;
     int crash_reloads_ = 0;
+    // Set by the page, never by the program: only a live page that asked may keep the window open.
+    bool close_guarded_ = false;
+    // A close request pushed to the page whose script has not run yet.
+    bool close_request_unread_ = false;
     std::function<void(GtkWindow*)> window_opened_;
     std::shared_ptr<ViewLink> link_;
     std::shared_ptr<Outbound> outbound_;

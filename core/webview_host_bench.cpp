@@ -21,11 +21,13 @@ namespace {
 
 constexpr const char* kBenchHandlerName = "vktbench";
 
-std::int64_t monotonic_ns() {
+std::int64_t clock_ns(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
+
+std::int64_t monotonic_ns() { return clock_ns(CLOCK_MONOTONIC); }
 
 struct BenchRun {
     std::int64_t attached_ns = 0;
@@ -39,6 +41,9 @@ struct BenchRun {
     // The interface's own calls, which share the way with the measured ones.
     std::int64_t calls_before_first_frame = 0;
     std::int64_t other_calls_in_batches = 0;
+    // Named phases of the page's own choosing: wall time and the main thread's CPU time at their start and
+    // end (the marks arrive on the main thread), to see what a phase costs the thread that runs the window.
+    Json phases = Json::object();
 };
 
 BenchRun& bench_run() {
@@ -63,6 +68,7 @@ void finish(Json page) {
                  {"round_trip_ns", run.round_trips_ns},
                  {"calls_before_first_frame", run.calls_before_first_frame},
                  {"other_calls_in_batches", run.other_calls_in_batches},
+                 {"phases", run.phases},
                  {"page", std::move(page)}};
     std::string text = "vkt-bench " + line.dump() + "\n";
     // The log shares standard output: one write after a flush keeps the line whole.
@@ -101,6 +107,11 @@ void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
         run.last_call_ns.reset();
     } else if (mark == "batch-end") {
         run.in_batch = false;
+    } else if (mark == "phase-start" || mark == "phase-end") {
+        const char* edge = mark == "phase-start" ? "start" : "end";
+        Json& phase = run.phases[message.value("phase", std::string())];
+        phase[std::string(edge) + "_ns"] = now;
+        phase[std::string(edge) + "_main_thread_cpu_ns"] = clock_ns(CLOCK_THREAD_CPUTIME_ID);
     }
 }
 

@@ -209,6 +209,17 @@ void WebViewHost::handle_host_call(const std::string& service, const Json& messa
         if (!opened) return reply->refuse(opened.error());
         return reply->send(true, nullptr);
     }
+    if (service == "close_guard") {
+        auto on = message.find("on");
+        if (on == message.end() || !on->is_boolean())
+            return reply->refuse("The close guard needs \"on\": true or false");
+        set_close_guard(on->get<bool>());
+        return reply->send(true, nullptr);
+    }
+    if (service == "close_window") {
+        reply->send(true, nullptr);
+        return close_window();
+    }
     reply->refuse("host service " + service + " not found");
 }
 

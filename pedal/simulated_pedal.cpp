@@ -17,6 +17,12 @@ constexpr const char* kSendRefused = "ioctl (SFEATURE): Broken pipe";
 constexpr const char* kGetUnknown = "ioctl (GFEATURE): Broken pipe";
 constexpr const char* kReadGone = "hid_read_timeout: unexpected poll error (device disconnected)";
 
+// The report that chooses the active curve set: its id and the slot.
+constexpr std::uint8_t kActiveCurveChoice = 0x10;
+bool chooses_active_curve(std::span<const std::uint8_t> report) {
+    return report.size() == 2 && report[0] == kActiveCurveChoice;
+}
+
 class SimulatedDevice : public HidDevice {
 public:
     SimulatedDevice(std::shared_ptr<SimulatedPedal> pedal, std::uint64_t connection)
@@ -102,6 +108,11 @@ std::uint64_t SimulatedPedal::connection_count() const {
 void SimulatedPedal::refuse_next_sends(int count) {
     std::lock_guard lock(mutex_);
     refused_sends_ = count;
+}
+
+void SimulatedPedal::ignore_active_preset_writes(bool on) {
+    std::lock_guard lock(mutex_);
+    ignore_active_preset_ = on;
 }
 
 void SimulatedPedal::fail_next_get(std::string error) {
@@ -195,6 +206,7 @@ Outcome<std::size_t> SimulatedPedal::receive_feature_report(std::uint64_t connec
         --refused_sends_;
         return Outcome<std::size_t>::error(kSendRefused);
     }
+    if (ignore_active_preset_ && chooses_active_curve(report)) return report.size();
     // The firmware stalls the control transfer of a report it lacks or will not take.
     if (!firmware_.take(report)) return Outcome<std::size_t>::error(kSendRefused);
     taken_sends_.emplace_back(report.begin(), report.end());

@@ -44,6 +44,9 @@ public:
     void fail_next_get(std::string error);
     // Every feature-report transfer takes this long, as a slow pedal or a long exchange would.
     void set_transfer_delay(std::chrono::milliseconds delay);
+    // On: the pedal acknowledges each choice of its active curve set (the active profile) and keeps the
+    // one it had, as a pedal that loses the write would.
+    void ignore_active_preset_writes(bool on);
 
     // Test controls.
     // Stops the pedals moving: the sensors read these raw 24-bit counts until the next call.
@@ -88,6 +91,7 @@ private:
     int refused_sends_ = 0;
     std::optional<std::string> next_get_error_;
     std::chrono::milliseconds transfer_delay_{0};
+    bool ignore_active_preset_ = false;
 
     simulated::SimulatedFirmware firmware_;
     Clock::time_point powered_up_;

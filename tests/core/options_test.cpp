@@ -24,9 +24,21 @@ TEST(CommandLine, ChoosesTheFaceAndTheSimulatedPedal) {
     EXPECT_EQ(parse_command_line({"--headless", "--help"}).action, Action::PrintHelp);
 }
 
+TEST(CommandLine, StartsTheSimulatedPedalWithAFaultOnlyWhenThereIsOne) {
+    auto parsed = parse_command_line({"--simulated-fault=ignore-active-preset", "--simulated-pedal"});
+    EXPECT_EQ(parsed.action, Action::Run);
+    EXPECT_EQ(parsed.options.simulated_faults, std::vector{SimulatedFault::IgnoreActivePreset});
+    EXPECT_TRUE(parse_command_line({"--simulated-pedal"}).options.simulated_faults.empty());
+
+    // A fault of the real pedal cannot be asked for.
+    parsed = parse_command_line({"--simulated-fault=ignore-active-preset"});
+    EXPECT_EQ(parsed.action, Action::Refuse);
+    EXPECT_EQ(parsed.problem, "--simulated-fault needs --simulated-pedal");
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotKnow) {
-    for (auto* argument : {"--simulated-pedal=1.2", "--simulated-pedal=", "--simulated-min-app=1", "--frobnicate",
-                           "extra"}) {
+    for (auto* argument : {"--simulated-pedal=1.2", "--simulated-pedal=", "--simulated-min-app=1",
+                           "--frobnicate", "--simulated-fault=explode", "--simulated-fault=", "extra"}) {
         auto parsed = parse_command_line({argument});
         EXPECT_EQ(parsed.action, Action::Refuse) << argument;
         EXPECT_FALSE(parsed.problem.empty());

@@ -1,17 +1,19 @@
 // The real program in the real web view, driven by WebKitWebDriver under Xvfb: the embedded interface, its
-// content security policy, the navigation guard and the bridge, proven together.
+// content security policy, the navigation guard, the bridge, the walk from Setup to the live dashboard on the
+// simulated pedal, and the close button's guard, proven together.
 //
 //   VKT_BINARY=build/vkt-configurator node --test tests/e2e/webview_smoke.test.mjs
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../..');
 const binary = path.resolve(process.env.VKT_BINARY || path.join(repo, 'build/vkt-configurator'));
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 // VKT_SERVER_URL's origin must join the policy's connect-src; .invalid never resolves, so nothing is reached.
@@ -114,6 +116,27 @@ function processesWith(environmentEntry) {
     }).map(Number);
 }
 
+// The X server the program shows its window on: xvfb-run hands the driver, and so the program, its address.
+function displayOf(pid) {
+    const environment = Object.fromEntries(
+        fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean).map((entry) => {
+            const at = entry.indexOf('=');
+            return [entry.slice(0, at), entry.slice(at + 1)];
+        }),
+    );
+    return { DISPLAY: environment.DISPLAY, XAUTHORITY: environment.XAUTHORITY ?? '' };
+}
+
+// Presses the window's close button: the message a window manager sends, which GTK turns into "delete-event".
+function pressCloseButton(pid) {
+    // Debian's python3-xlib is installed for Debian's own Python, whatever else PATH offers.
+    const pressed = spawnSync('/usr/bin/python3', [path.join(here, 'ask_window_to_close.py'), String(pid)], {
+        env: { ...process.env, ...displayOf(pid) },
+        encoding: 'utf8',
+    });
+    assert.equal(pressed.status, 0, `the close button could not be pressed: ${pressed.stderr}`);
+}
+
 const running = (pid) => {
     try {
         const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -123,7 +146,7 @@ const running = (pid) => {
     }
 };
 
-describe('the window face under WebKitWebDriver', { timeout: 120_000 }, () => {
+describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
     let home;
     let driver;
     let driverOutput = '';
@@ -154,6 +177,83 @@ describe('the window face under WebKitWebDriver', { timeout: 120_000 }, () => {
     const isProgram = (pid) => executable(pid) === fs.realpathSync(binary);
     const programProcesses = () => descendants(driver.pid).filter(isProgram);
 
+    // A new session starts a new program; the driver serves one after another.
+    async function startProgram() {
+        // One left by a failed case would be in the way: the driver runs one session at a time.
+        if (session) {
+            const left = programProcesses();
+            await webdriver('DELETE', `/session/${session}`).catch(() => {});
+            session = undefined;
+            await eventually('the last program exiting', () => left.every((pid) => !running(pid)));
+        }
+        const created = await webdriver(
+            'POST',
+            '/session',
+            {
+                capabilities: {
+                    alwaysMatch: {
+                        browserName: 'vkt-configurator',
+                        'webkitgtk:browserOptions': { binary, args: ['--automation', '--simulated-pedal'] },
+                    },
+                },
+            },
+            60_000,
+        ).catch((error) => {
+            throw withDriverLog(error);
+        });
+        session = created.sessionId;
+        const [program] = await eventually('the program running', () => programProcesses());
+        return program;
+    }
+
+    async function click(selector) {
+        const found = await webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: selector });
+        await webdriver('POST', `/session/${session}/element/${found[elementKey]}/click`, {});
+    }
+    // Clicked after the script has answered: a click that closes the window would take the answer with it.
+    const clickButton = (text) =>
+        execute(
+            `const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
+             if (button) setTimeout(() => button.click(), 200);
+             return !!button;`,
+            [text],
+        );
+    const activeOutputs = () =>
+        execute(`return ['ch1', 'ch2', 'ch3'].map(
+            (key) => document.querySelector('[data-testid="active-output-' + key + '-value"]')?.textContent ?? null);`);
+    const showsSetup = () => execute("return !!document.querySelector('[data-testid=\"connect\"]');");
+
+    // Setup's connect button, then the dashboard with the pedal connected, as a user gets there.
+    async function walkToDashboard() {
+        await eventually('the Setup page', showsSetup);
+        await click('[data-testid="connect"]');
+        await eventually('the dashboard', async () =>
+            (await webdriver('GET', `/session/${session}/url`)) === 'vkt://app/dashboard',
+        );
+        await eventually('the pedal connected', () =>
+            execute("return document.querySelector('[data-testid=\"connection-status\"]')?.textContent === 'connected';"),
+        );
+    }
+
+    // Unapplied changes: what the close button's guard is there for.
+    const editSomething = () =>
+        execute(`const session = window.__vktSession;
+                 session.setChannelValue(1, 'offset', session.getState().profile.config.ch2_offset + 1000);
+                 return session.getState().dirty;`);
+    const closeDialogShown = () =>
+        execute(`return document.querySelector('[data-testid="unapplied-changes-dialog"]')?.textContent ?? null;`);
+    // Every program of this run writes the same log; each that ends normally adds its own last words.
+    const closedWindows = () =>
+        fs.existsSync(logFile()) ? fs.readFileSync(logFile(), 'utf8').split('The window has closed').length - 1 : 0;
+    // The program ended by itself, from its event loop rather than killed. The driver still counts its
+    // session until told.
+    async function programEnded(program, closedBefore) {
+        await eventually('the program exiting', () => !running(program));
+        await webdriver('DELETE', `/session/${session}`).catch(() => {});
+        session = undefined;
+        assert.equal(closedWindows(), closedBefore + 1);
+    }
+
     before(async () => {
         assert.ok(fs.existsSync(binary), `no program at ${binary} (set VKT_BINARY)`);
         home = fs.mkdtempSync(path.join(os.tmpdir(), 'vkt-webview-smoke-'));
@@ -181,22 +281,7 @@ describe('the window face under WebKitWebDriver', { timeout: 120_000 }, () => {
 
         const ready = async () => (await webdriver('GET', '/status', undefined, 2000)).ready;
         await eventually('the driver being ready', ready);
-        const created = await webdriver(
-            'POST',
-            '/session',
-            {
-                capabilities: {
-                    alwaysMatch: {
-                        browserName: 'vkt-configurator',
-                        'webkitgtk:browserOptions': { binary, args: ['--automation', '--simulated-pedal'] },
-                    },
-                },
-            },
-            60_000,
-        ).catch((error) => {
-            throw withDriverLog(error);
-        });
-        session = created.sessionId;
+        await startProgram();
     });
 
     after(async () => {
@@ -350,6 +435,24 @@ describe('the window face under WebKitWebDriver', { timeout: 120_000 }, () => {
         assert.equal((await webdriver('GET', `/session/${session}/window/handles`)).length, 1);
     });
 
+    it('walks from Setup to the dashboard and shows the pedal live', async () => {
+        // The previous case left the Setup page showing.
+        await walkToDashboard();
+        const profile = await execute("return document.querySelector('[data-testid=\"active-profile\"]').textContent;");
+        assert.match(profile, /^PROFILE ACTIVE: P\d+ \(.+\)$/);
+        const first = await activeOutputs();
+        for (const text of first) assert.match(text, /^[\d,]+ \/ 65,535$/);
+        // The simulated pedals move: live values reach the meters through the bridge, frame after frame.
+        await eventually('the meters moving', async () => {
+            const now = await activeOutputs();
+            return now.some((text, i) => text !== first[i]);
+        });
+        const signals = await execute(
+            "return ['ch1', 'ch2', 'ch3'].map((key) => document.querySelector('[data-testid=\"signal-' + key + '\"]').textContent);",
+        );
+        assert.deepEqual(signals, ['CONNECTED', 'CONNECTED', 'CONNECTED']);
+    });
+
     it('ends the program cleanly when the session is deleted', async () => {
         const [program] = programProcesses();
         assert.ok(program, 'the program is not running under the driver');
@@ -365,5 +468,61 @@ describe('the window face under WebKitWebDriver', { timeout: 120_000 }, () => {
             .filter((line) => /\[vkt_configurator_lib::webview\] \[(WARN|ERROR)\]/.test(line))
             .filter((line) => !line.endsWith('The interface has no file for vkt://app/assets/missing.js'));
         assert.deepEqual(troubles, []);
+    });
+
+    it('holds the close button over unapplied changes until the user discards them', async () => {
+        const program = await startProgram();
+        const closedBefore = closedWindows();
+        await walkToDashboard();
+        assert.equal(await editSomething(), true);
+
+        pressCloseButton(program);
+        const text = await eventually('the page asking about the unapplied changes', closeDialogShown);
+        assert.match(text, /Closing the app discards your unapplied changes to P\d+\./);
+        assert.ok(await clickButton('Stay Here'));
+        await eventually('the dialog closing', async () => (await closeDialogShown()) === null);
+        await sleep(500);
+        assert.ok(running(program), 'the window closed although the user stayed');
+        assert.equal(await execute('return window.__vktSession.getState().dirty;'), true);
+
+        pressCloseButton(program);
+        await eventually('the page asking again', closeDialogShown);
+        assert.ok(await clickButton('Discard & Close'));
+        await programEnded(program, closedBefore);
+    });
+
+    // Whatever guarded the window before, a new page must not hold it: the edits stay unapplied, so a guard
+    // left over from the old page would keep the window open. (A crash of the web process drops the guard
+    // too, but under automation the session, and so the program, ends with the crashed page.)
+    it('lets the window close once a new page has replaced the guarded one', async () => {
+        const program = await startProgram();
+        const closedBefore = closedWindows();
+        await walkToDashboard();
+        assert.equal(await editSomething(), true);
+        await execute("location.href = 'vkt://app/'; return true;");
+        await eventually('the Setup page of the new page', showsSetup);
+        pressCloseButton(program);
+        await programEnded(program, closedBefore);
+    });
+
+    it('lets the window close when the guarded page hangs', async () => {
+        const program = await startProgram();
+        const closedBefore = closedWindows();
+        await walkToDashboard();
+        assert.equal(await editSomething(), true);
+        // Later, so that the driver has its answer before the page stops answering anything.
+        await execute('setTimeout(() => { for (;;); }, 500); return true;');
+        await sleep(1000);
+        // The first press goes to the page, which never answers; WebKit then marks it unresponsive.
+        pressCloseButton(program);
+        await eventually(
+            'the second press closing the window',
+            () => {
+                if (running(program)) pressCloseButton(program);
+                return !running(program);
+            },
+            30_000,
+        );
+        await programEnded(program, closedBefore);
     });
 });

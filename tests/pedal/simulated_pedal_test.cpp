@@ -496,5 +496,24 @@ TEST(SimulatedPedal, TestControlsShapeTheAnswers) {
     EXPECT_EQ(pedal->send_attempts(), 2u);
 }
 
+TEST(SimulatedPedal, IgnoringTheActivePresetAcknowledgesTheChoiceButKeepsTheOldOne) {
+    auto pedal = pedal_with("1.2.0");
+    auto device = open(pedal);
+    pedal->ignore_active_preset_writes(true);
+
+    EXPECT_EQ(send(*device, {0x10, 3}).value(), 2u) << "the pedal acknowledges the write";
+    EXPECT_EQ(get(*device, 0x10).value(), (Bytes{0x10, 0})) << "and stays on the linear curve";
+    // Only that choice is lost: the active calibration and the stored slots still change.
+    EXPECT_EQ(send(*device, {0x20, 3}).value(), 2u);
+    EXPECT_EQ(get(*device, 0x20).value(), (Bytes{0x20, 3}));
+    auto written = calibration_report(3, {1, 2, 3}, {4, 5, 6});
+    EXPECT_EQ(send(*device, written).value(), written.size());
+    EXPECT_EQ(*get(*device, 0x23), written);
+
+    pedal->ignore_active_preset_writes(false);
+    EXPECT_EQ(send(*device, {0x10, 3}).value(), 2u);
+    EXPECT_EQ(get(*device, 0x10).value(), (Bytes{0x10, 3}));
+}
+
 }  // namespace
 }  // namespace vkt::pedal

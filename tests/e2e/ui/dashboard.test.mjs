@@ -64,21 +64,9 @@ describe('with the simulated pedal', () => {
     assert.equal(await page.getByText('Unapplied Changes').count(), 0);
   });
 
-  test('reports a read-back that differs, and reverts edits', async () => {
+  test('reverts edits', async () => {
     const { page } = harness;
     const slot = await session(page, () => window.__vktSession.getState().loadedSlot);
-    // A link that loses the active-profile write: the pedal reads back on the linear curve.
-    harness.override('read_active_curve', () => ({ ok: 0 }));
-    await session(page, () => window.__vktSession.setChannelValue(0, 'scale', window.__vktSession.getState().profile.config.ch1_scale + 250));
-    await page.getByTestId('apply').click();
-    const problem = page.getByTestId('save-problem');
-    await problem.waitFor(TIMEOUT);
-    assert.equal(
-      (await problem.textContent()).replace(/^Not saved/, ''),
-      `The pedal didn't keep the active curve (it is on the linear curve) for profile ${slot}. Your changes are still here: check them and apply again.`,
-    );
-    harness.clearOverride('read_active_curve');
-
     await session(page, () => window.__vktSession.setChannelValue(1, 'offset', 1234));
     await page.getByTestId('revert').click();
     await page.getByText('Unapplied Changes').waitFor({ state: 'detached', ...TIMEOUT });
@@ -105,6 +93,39 @@ describe('with the simulated pedal', () => {
     await page.waitForFunction(() => true);
     for (let i = 0; i < 50 && closes() === 0; i++) await new Promise((resolve) => setTimeout(resolve, 20));
     assert.equal(closes(), 1);
+  });
+});
+
+describe('with a pedal that acknowledges the choice of the active profile but keeps the old one', () => {
+  let harness;
+  before(async () => {
+    harness = await startHarness({ coreArgs: ['--simulated-pedal', '--simulated-fault=ignore-active-preset'] });
+  });
+  after(async () => harness?.stop());
+
+  test('reports exactly what the pedal did not keep, and keeps the edits', async () => {
+    const { page, core } = harness;
+    await toDashboard(harness);
+    const slot = await session(page, () => window.__vktSession.getState().loadedSlot);
+    // The pedal starts on the linear curve, so the initial sync already meets the fault.
+    const syncLost = `[Telemetry] The pedal didn't keep the initial sync: its active curve is 0, not ${slot}.`;
+    for (let i = 0; i < 100 && !harness.logLines().includes(syncLost); i++) await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.ok(harness.logLines().includes(syncLost), harness.logLines().join('\n'));
+    const scale = await session(page, () => window.__vktSession.getState().profile.config.ch1_scale + 250);
+    await page.evaluate((value) => window.__vktSession.setChannelValue(0, 'scale', value), scale);
+    await page.getByTestId('apply').click();
+
+    const problem = page.getByTestId('save-problem');
+    await problem.waitFor(TIMEOUT);
+    assert.equal(
+      (await problem.textContent()).replace(/^Not saved/, ''),
+      `The pedal didn't keep the active curve (it is on the linear curve) for profile ${slot}. Your changes are still here: check them and apply again.`,
+    );
+    // What did stick is written, and the edits are still there to apply again.
+    assert.equal((await core.call('read_calibration', { slot })).ok.ch1_scale, scale);
+    assert.equal(await session(page, () => window.__vktSession.getState().profile.config.ch1_scale), scale);
+    assert.match(await applyText(page), /^Apply Configuration \(P\d+: .+\)$/);
+    assert.ok(harness.logLines().some((line) => line.startsWith("[Telemetry] Hardware apply failed: The pedal didn't keep the active curve")));
   });
 });
 

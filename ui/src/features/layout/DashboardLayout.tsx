@@ -42,10 +42,10 @@ export function DashboardLayout() {
     return () => session.stop();
   }, [session]);
 
-  // Browser tests (which drive the page through the bridge shim) reach the session for edits whose
-  // controls live on other pages.
+  // Tests (browser tests through the bridge shim, the real window under WebDriver) reach the session for
+  // edits whose controls live on other pages.
   useEffect(() => {
-    if (!window.__vktShim) return;
+    if (!window.__vktShim && !navigator.webdriver) return;
     const hooks = window as unknown as { __vktSession?: PedalSession };
     hooks.__vktSession = session;
     return () => {

@@ -173,9 +173,17 @@ describe('the live loop', () => {
     { name: 'out of focus at 30 Hz', focus: false, hidden: false, rate: 30, polls: [85, 92] },
     { name: 'out of focus at the default 10 Hz', focus: false, hidden: false, rate: 10, polls: [28, 31] },
     { name: 'out of focus at "Full"', focus: false, hidden: false, rate: 0, polls: [170, 190] },
-    { name: 'while hidden, once a second', focus: true, hidden: true, rate: 10, polls: [2, 3] },
+    { name: 'while hidden, once a second', focus: true, hidden: true, rate: 10, polls: [3, 3] },
+    { name: 'while hidden out of focus, once a second', focus: false, hidden: true, rate: 30, polls: [3, 3] },
   ])('polls $name', async ({ focus, hidden, rate, polls: [low, high] }) => {
-    const { pedal } = await connected(new FakePedal(), { hasFocus: () => focus, isHidden: () => hidden, backgroundRate: () => rate });
+    // A hidden page gets no display frames at all.
+    const nextFrame = hidden ? () => () => undefined : undefined;
+    const { pedal } = await connected(new FakePedal(), {
+      hasFocus: () => focus,
+      isHidden: () => hidden,
+      backgroundRate: () => rate,
+      ...(nextFrame ? { nextFrame } : {}),
+    });
     const before = pedal.count('read_live_values');
     await advance(3000);
     const polls = pedal.count('read_live_values') - before;

@@ -443,6 +443,11 @@ export class PedalSession {
   }
 
   #scheduleLive(generation: number): void {
+    // No frame comes while hidden, and no faster rate is of use: the step waits its one second by itself.
+    if (this.#deps.isHidden()) {
+      this.#liveStep(generation);
+      return;
+    }
     const rate = this.#deps.hasFocus() ? 0 : this.#deps.backgroundRate();
     if (rate > 0) {
       this.#after(generation, 1000 / rate, () => this.#liveStep(generation));

@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""The live-view benchmark: the dashboard's live meters in the program's real window, under Xvfb.
+
+Each run starts the program with the simulated pedal and its bench hook (VKT_BENCH=1,
+core/webview_host_bench.cpp) injecting tools/bench/live_view_measure.js, which connects from Setup and
+measures, in that one run, the live dashboard and then a control: the same meter elements updated every
+frame by the page itself, without calling the core. Printed per run and as the median of runs:
+
+  frames per second     live against control (goal: live at least 0.98x control)
+  fresh frames          share of the live phase's frames painted with values newer than the frame before
+                        (goal: all)
+  polls per second      read_live_values calls of the live loop
+  age when painted      from sending the poll whose values a frame shows to that frame (goal: at most one
+                        frame plus 2 ms); the frame is the control's median frame interval
+  main thread           the share of each phase the program's main thread (the window's) spent on the CPU,
+                        and the difference per poll: the bridge call's cost to that thread
+
+Times are the page's performance.now() and frame time stamps, which WebKit rounds to a millisecond.
+Usage: tools/bench/live_view_bench.py [--program build/vkt-configurator] [--runs 3] [--phase-ms 10000]
+Needs Xvfb. Runs WebKitGTK without compositing (see --webkit-default). Figures only: the goals are printed
+beside them and never make the script fail.
+"""
+
+import argparse
+import json
+import os
+import queue
+import re
+import shlex
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from webview_bench import LINE_PREFIX, REPO, fail, percentile, start_xvfb  # noqa: E402
+
+BENCH_DIR = Path(__file__).resolve().parent
+GOAL_FPS_RATIO = 0.98
+GOAL_FRESH_SHARE = 1.0
+GOAL_AGE_SLACK_MS = 2.0
+
+
+def measuring_script(out_dir, args):
+    text = (BENCH_DIR / "live_view_measure.js").read_text()
+    config = f"const CONFIG = {{ settleMs: {args.settle_ms}, phaseMs: {args.phase_ms} }};"
+    text, count = re.subn(r"const CONFIG = \{[^}]*\};", config, text, count=1)
+    if count != 1:
+        fail("live_view_measure.js has no CONFIG line to set")
+    path = Path(out_dir) / "live_view_measure.js"
+    path.write_text(text)
+    return path
+
+
+def run_program(argv, env, timeout, log_file):
+    """Runs the program to its report line; returns the page's figures."""
+    process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=log_file, start_new_session=True, text=True, bufsize=1)
+    lines = queue.Queue()
+
+    def read_lines():
+        for line in process.stdout:
+            if line.startswith(LINE_PREFIX):
+                lines.put(line)
+            else:
+                log_file.write(line)
+        lines.put(None)
+
+    threading.Thread(target=read_lines, daemon=True).start()
+    try:
+        report = lines.get(timeout=timeout)
+    except queue.Empty:
+        report = None
+    try:
+        process.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+    if report is None:
+        raise RuntimeError(f"{argv[0]} gave no report within {timeout} s (exit status {process.returncode})")
+    line = json.loads(report[len(LINE_PREFIX):])
+    page = line.get("page") or {}
+    if "failed" in page:
+        raise RuntimeError(f"the measuring script failed: {page['failed']}")
+    page["phases"] = line.get("phases") or {}
+    return page
+
+
+def frame_rate(frames):
+    return (len(frames) - 1) * 1000.0 / (frames[-1] - frames[0]) if len(frames) > 1 else 0.0
+
+
+def frame_interval(frames):
+    return statistics.median(b - a for a, b in zip(frames, frames[1:]))
+
+
+def live_figures(live, frame_ms):
+    """Fresh frames and the age of the values each frame shows first, from the live phase's records."""
+    frames = live["frames"]
+    updates = sorted((u["at"], u["sent"]) for u in live["updates"] if u["sent"] is not None)
+    fresh = 0
+    ages = []
+    next_update = 0
+    # Values handed over after a frame began are drawn by the next one: frame i shows what arrived in
+    # [frame i-1, frame i).
+    for previous, current in zip(frames, frames[1:]):
+        newest = None
+        while next_update < len(updates) and updates[next_update][0] < current:
+            if updates[next_update][0] >= previous:
+                newest = updates[next_update]
+            next_update += 1
+        if newest is not None:
+            fresh += 1
+            ages.append(current - newest[1])
+    polls = live["polls"]
+    seconds = (live["ended"] - live["started"]) / 1000.0
+    trips = [answered - sent for sent, answered in polls if answered is not None]
+    return {
+        "fresh_share": fresh / max(1, len(frames) - 1),
+        "stale_frames": (len(frames) - 1) - fresh,
+        "polls_per_s": len(polls) / seconds,
+        "poll_round_trip_ms": statistics.median(trips) if trips else None,
+        "age_median_ms": statistics.median(ages) if ages else None,
+        "age_p99_ms": percentile(ages, 0.99) if ages else None,
+        "age_max_ms": max(ages) if ages else None,
+        "age_goal_ms": frame_ms + GOAL_AGE_SLACK_MS,
+    }
+
+
+def main_thread_share(phase):
+    """The share of the phase's wall time the program's main thread spent on the CPU."""
+    wall = phase["end_ns"] - phase["start_ns"]
+    return (phase["end_main_thread_cpu_ns"] - phase["start_main_thread_cpu_ns"]) / wall if wall else 0.0
+
+
+def figures_of(page):
+    live, control = page["live"], page["control"]
+    phases = page["phases"]
+    control_fps = frame_rate(control["frames"])
+    live_fps = frame_rate(live["frames"])
+    frame_ms = frame_interval(control["frames"])
+    figures = {
+        "live_fps": live_fps,
+        "control_fps": control_fps,
+        "fps_ratio": live_fps / control_fps if control_fps else 0.0,
+        "frame_ms": frame_ms,
+        "has_focus": live["hasFocus"],
+        "hidden": live["hidden"],
+    }
+    figures.update(live_figures(live, frame_ms))
+    figures["main_thread_live"] = main_thread_share(phases["live"])
+    figures["main_thread_control"] = main_thread_share(phases["control"])
+    # What one poll costs the main thread beyond drawing: its share of the difference between the phases.
+    extra_ms_per_s = (figures["main_thread_live"] - figures["main_thread_control"]) * 1000.0
+    figures["main_thread_us_per_poll"] = extra_ms_per_s * 1000.0 / figures["polls_per_s"] if figures["polls_per_s"] else 0.0
+    return figures
+
+
+ROWS = [
+    # key, label, format, goal text, goal check
+    ("live_fps", "frames per second, live", "{:.1f}", "", None),
+    ("control_fps", "frames per second, control", "{:.1f}", "", None),
+    ("fps_ratio", "live / control", "{:.3f}", f"≥ {GOAL_FPS_RATIO}", lambda v, f: v >= GOAL_FPS_RATIO),
+    ("fresh_share", "frames painted with fresh values", "{:.2%}", "all",
+     lambda v, f: v >= GOAL_FRESH_SHARE),
+    ("stale_frames", "  frames that repeated old values", "{:.0f}", "", None),
+    ("polls_per_s", "polls per second", "{:.1f}", "", None),
+    ("poll_round_trip_ms", "  poll round trip, median (ms)", "{:.2f}", "", None),
+    ("age_median_ms", "age of the values when painted, median (ms)", "{:.1f}", "", None),
+    ("age_p99_ms", "age of the values when painted, p99 (ms)", "{:.1f}", "≤ frame + 2 ms",
+     lambda v, f: v <= f["age_goal_ms"]),
+    ("age_max_ms", "age of the values when painted, max (ms)", "{:.1f}", "", None),
+    ("frame_ms", "  frame interval, control median (ms)", "{:.2f}", "", None),
+    ("main_thread_live", "program main thread busy, live", "{:.1%}", "", None),
+    ("main_thread_control", "program main thread busy, control", "{:.1%}", "", None),
+    ("main_thread_us_per_poll", "  main thread per poll, live minus control (µs)", "{:.0f}", "", None),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", default=str(REPO / "build" / "vkt-configurator"),
+                        help="the configurator binary (default: build/vkt-configurator)")
+    parser.add_argument("--program-args", default="--simulated-pedal",
+                        help="its arguments (default: --simulated-pedal)")
+    parser.add_argument("--runs", type=int, default=3, help="measured runs (default 3)")
+    parser.add_argument("--phase-ms", type=int, default=10000, help="length of each phase (default 10000)")
+    parser.add_argument("--settle-ms", type=int, default=2000,
+                        help="wait after the live values start before measuring (default 2000)")
+    parser.add_argument("--timeout", type=float, default=120.0, help="seconds one run may take")
+    parser.add_argument("--webkit-default", action="store_true",
+                        help="leave WebKitGTK's compositing mode as it is (under Xvfb it hardly draws frames)")
+    parser.add_argument("--json", help="also write every run's figures to this file")
+    parser.add_argument("--keep-logs", action="store_true", help="keep the program's output (path printed)")
+    args = parser.parse_args()
+
+    program = Path(args.program)
+    if not os.access(program, os.X_OK):
+        fail(f"{program} is not an executable; build it first or pass --program")
+
+    work = tempfile.mkdtemp(prefix="vkt-live-view-bench-")
+    xvfb, display, xvfb_pipe = start_xvfb()
+    try:
+        script = measuring_script(work, args)
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("VKT_", "WEBKIT_", "WAYLAND_"))}
+        for variable, folder in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                                 ("XDG_STATE_HOME", "state"), ("XDG_CONFIG_HOME", "config")):
+            env[variable] = os.path.join(work, folder)
+            os.makedirs(env[variable], exist_ok=True)
+        env.update(DISPLAY=display, GDK_BACKEND="x11", VKT_BENCH="1", VKT_BENCH_SCRIPT=str(script))
+        if not args.webkit_default:
+            # Without a GPU, WebKitGTK 2.50's default drawing path under Xvfb draws only a few frames a
+            # second, whatever the page does; without compositing it draws every frame, as a desktop does.
+            env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
+        argv = [str(program), *shlex.split(args.program_args)]
+        log_path = Path(work) / "program.log"
+        runs = []
+        print(f"Xvfb {display}; {args.runs} runs; live and control phases of {args.phase_ms} ms each")
+        with open(log_path, "w") as log_file:
+            for index in range(args.runs):
+                log_file.write(f"--- run {index}\n")
+                log_file.flush()
+                figures = figures_of(run_program(argv, env, args.timeout, log_file))
+                runs.append(figures)
+                print(f"  run {index + 1}: {figures['live_fps']:.1f} fps live / {figures['control_fps']:.1f} "
+                      f"control, {figures['fresh_share']:.2%} fresh, {figures['polls_per_s']:.1f} polls/s, "
+                      f"age median {figures['age_median_ms']:.1f} ms, max {figures['age_max_ms']:.1f} ms"
+                      + ("" if figures["has_focus"] else " (the window had no focus)"), flush=True)
+        median = {key: statistics.median(run[key] for run in runs) for key, *_ in ROWS}
+        median["age_goal_ms"] = statistics.median(run["age_goal_ms"] for run in runs)
+        print()
+        table = [("figure (median of runs)", "value", "goal", "met")]
+        for key, label, fmt, goal, check in ROWS:
+            value = median[key]
+            met = ("yes" if check(value, median) else "NO") if check else ""
+            table.append((label, fmt.format(value), goal, met))
+        widths = [max(len(row[i]) for row in table) for i in range(4)]
+        for row in table:
+            print("  ".join(cell.ljust(widths[i]) if i == 0 else cell.rjust(widths[i])
+                            for i, cell in enumerate(row)).rstrip())
+        if not all(run["has_focus"] for run in runs):
+            print("\nnote: the window had no keyboard focus in some runs, so the live loop ran at its background rate")
+        if args.json:
+            Path(args.json).write_text(json.dumps({"runs": runs, "median": median}, indent=2))
+        if args.keep_logs:
+            print(f"\nlog: {log_path}")
+    finally:
+        os.killpg(xvfb.pid, signal.SIGTERM)
+        xvfb.wait()
+        os.close(xvfb_pipe)
+        if not args.keep_logs:
+            subprocess.run(["rm", "-rf", work], check=False)
+
+
+if __name__ == "__main__":
+    main()

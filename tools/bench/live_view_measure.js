@@ -1,0 +1,155 @@
+// The live view's measuring script, injected by the program's bench hook (VKT_BENCH=1,
+// VKT_BENCH_SCRIPT=this file) for tools/bench/live_view_bench.py.
+//
+// In the real interface with the simulated pedal: connects from Setup as a user does, waits for the live
+// dashboard, then measures two phases of equal length, one after the other:
+//   live     the interface as it is: its live loop polls read_live_values and updates the three meters;
+//   control  the live loop stopped; this script updates the same meter elements every frame with values of
+//            its own, without calling the core: what the web view manages when nothing but drawing is done.
+// Per phase: every animation frame's time, and (live) every poll's send and answer time and every hand-over
+// of fresh values to the view (the session's live listeners). The harness turns them into figures.
+// Marks each phase's start and end ("phase-start"/"phase-end"), where the hook reads the main thread's CPU
+// time. Reports {"done": {...}} through the "vktbench" handler; the hook prints it as one "vkt-bench" line.
+(() => {
+  // The harness may rewrite this line to change the amount of work.
+  const CONFIG = { settleMs: 2000, phaseMs: 10000 };
+  const CHANNELS = ['ch1', 'ch2', 'ch3'];
+
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers || !handlers.vktbench || !handlers.vkt || window.__vktBenchStarted) return;
+  window.__vktBenchStarted = true;
+  const mark = (message) => handlers.vktbench.postMessage(JSON.stringify(message));
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const until = async (what, probe, timeoutMs = 30000) => {
+    const deadline = performance.now() + timeoutMs;
+    for (;;) {
+      const value = probe();
+      if (value) return value;
+      if (performance.now() > deadline) throw new Error(`${what} did not happen in ${timeoutMs} ms`);
+      await sleep(50);
+    }
+  };
+
+  // Every read_live_values of the interface, with the times it went out and its answer came back.
+  const polls = [];
+  const bridge = handlers.vkt;
+  const post = bridge.postMessage.bind(bridge);
+  bridge.postMessage = (text) => {
+    if (typeof text !== 'string' || !text.includes('"read_live_values"')) return post(text);
+    const poll = { sent: performance.now(), answered: null };
+    polls.push(poll);
+    return post(text).then((reply) => {
+      poll.answered = performance.now();
+      return reply;
+    });
+  };
+
+  // Frame times (the frame's own time stamp, the one every callback of that frame gets) until stopped.
+  const countFrames = () => {
+    const frames = [];
+    let running = true;
+    const tick = (time) => {
+      if (!running) return;
+      frames.push(time);
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    return () => {
+      running = false;
+      return frames;
+    };
+  };
+
+  const meter = (key) => {
+    const root = document.querySelector(`[data-testid="active-output-${key}"]`);
+    return {
+      value: root.querySelector(`[data-testid="active-output-${key}-value"]`),
+      percent: root.querySelector(`[data-testid="active-output-${key}-percent"]`),
+      bar: root.querySelector('[role="meter"]'),
+    };
+  };
+
+  const livePhase = async (session) => {
+    const updates = [];
+    const unsubscribe = session.subscribeLive(() => {
+      // The newest answered poll is the one whose values the session just took.
+      let source = null;
+      for (let i = polls.length - 1; i >= 0; i--) {
+        if (polls[i].answered !== null) {
+          source = polls[i];
+          break;
+        }
+      }
+      updates.push({ at: performance.now(), sent: source ? source.sent : null });
+    });
+    const firstPoll = polls.length;
+    mark({ mark: 'phase-start', phase: 'live' });
+    const started = performance.now();
+    const stopFrames = countFrames();
+    await sleep(CONFIG.phaseMs);
+    const frames = stopFrames();
+    const ended = performance.now();
+    mark({ mark: 'phase-end', phase: 'live' });
+    unsubscribe();
+    return {
+      started,
+      ended,
+      frames,
+      updates,
+      polls: polls.slice(firstPoll).map((poll) => [poll.sent, poll.answered]),
+      hasFocus: document.hasFocus(),
+      hidden: document.visibilityState === 'hidden',
+    };
+  };
+
+  const controlPhase = async () => {
+    const meters = CHANNELS.map(meter);
+    const frames = [];
+    let running = true;
+    let step = 0;
+    const draw = (time) => {
+      if (!running) return;
+      frames.push(time);
+      step += 1;
+      meters.forEach((m, index) => {
+        const value = (step * 331 + index * 21845) % 65536;
+        const percent = Math.min(100, Math.max(0, (value / 65535) * 100)).toFixed(2);
+        m.value.firstChild.nodeValue = `${value.toLocaleString('en-US')} / 65,535`;
+        m.percent.firstChild.nodeValue = percent;
+        m.bar.setAttribute('aria-valuenow', String(value));
+        m.bar.firstElementChild.style.transform = `scaleX(${Number(percent) / 100})`;
+      });
+      requestAnimationFrame(draw);
+    };
+    mark({ mark: 'phase-start', phase: 'control' });
+    const started = performance.now();
+    requestAnimationFrame(draw);
+    await sleep(CONFIG.phaseMs);
+    running = false;
+    const ended = performance.now();
+    mark({ mark: 'phase-end', phase: 'control' });
+    return { started, ended, frames };
+  };
+
+  (async () => {
+    try {
+      // The interface hands its pedal session to test harnesses, which it knows by their bridge shim; the real
+      // bridge stays the one every call takes.
+      window.__vktShim = bridge;
+      const connect = await until('the Setup page', () => document.querySelector('[data-testid="connect"]'));
+      connect.click();
+      const session = await until('the pedal session', () => window.__vktSession);
+      await until('the live values', () => session.getState().status === 'connected' && session.getLive().received);
+      await until('the meters', () => CHANNELS.every((key) => document.querySelector(`[data-testid="active-output-${key}"]`)));
+      await sleep(CONFIG.settleMs);
+      const live = await livePhase(session);
+      // The live loop ends here; the meters keep their last values until the control draws its own.
+      session.stop();
+      await sleep(500);
+      const control = await controlPhase();
+      mark({ done: { live, control, config: CONFIG } });
+    } catch (error) {
+      mark({ done: { failed: String(error && error.stack ? error.stack : error) } });
+    }
+  })();
+})();
