@@ -1,10 +1,12 @@
 #include "core/app.h"
 
+#include "app_update/app_update.h"
 #include "core/commands.h"
 #include "core/logger.h"
 #include "pedal/hidapi_backend.h"
 #include "pedal/simulated_pedal.h"
 #include "services/server.h"
+#include "services/stats_state.h"
 
 namespace vkt::core {
 
@@ -13,7 +15,18 @@ std::shared_ptr<pedal::HidBackend> make_hid_backend(const Options& options) {
         pedal::SimulatedPedal::Model model;
         model.firmware_version = *options.simulated_pedal;
         model.min_app_version = options.simulated_min_app;
-        return std::make_shared<pedal::SimulatedBackend>(std::make_shared<pedal::SimulatedPedal>(model));
+        auto pedal = std::make_shared<pedal::SimulatedPedal>(model);
+        for (SimulatedFault fault : options.simulated_faults) {
+            switch (fault) {
+                case SimulatedFault::IgnoreActivePreset:
+                    pedal->ignore_active_preset_writes(true);
+                    log::warn("hid_service",
+                              "The simulated pedal keeps its active profile whatever it is told "
+                              "(--simulated-fault=ignore-active-preset)");
+                    break;
+            }
+        }
+        return std::make_shared<pedal::SimulatedBackend>(std::move(pedal));
     }
     return pedal::make_hidapi_backend();
 }
@@ -27,12 +40,21 @@ App::App(const Options& options, Desktop& desktop, std::shared_ptr<pedal::HidBac
         log::info("hid_service", "The HID layer serves the simulated pedal (firmware {})", *options_.simulated_pedal);
 }
 
+App::~App() {
+    // Background work ends first, while every state object it may touch still exists.
+    if (state_.stats) state_.stats->stop_reporting();
+    state_.app_update.stop();
+}
+
 void App::run_setup_steps() {
     // 1. Fitting the window to the screen belongs to the window face, which does it before calling here.
     // 2. The server endpoint.
+    services::trust_certificate_from_environment();
     state_.server.fill(services::configured_server());
-    // 3. Usage statistics: loaded and their hourly sender started once the statistics service exists.
-    // 4. A pending application update is settled here once the update manager exists.
+    // 3. Usage statistics: loaded, and their hourly sender started (only with a server address).
+    state_.stats = services::start_usage_statistics(state_.server);
+    // 4. A pending application update is settled, and the background update check started.
+    app_update::settle_pending_update(state_);
 }
 
 }  // namespace vkt::core

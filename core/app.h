@@ -18,6 +18,9 @@ public:
     // so that the window can appear at once.
     App(const Options& options, Desktop& desktop);
     App(const Options& options, Desktop& desktop, std::shared_ptr<pedal::HidBackend> hid_backend);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
     const Options& options() const { return options_; }
     Registry& registry() { return registry_; }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app_update/app_update_state.h"
 #include "core/desktop.h"
 #include "core/events.h"
 #include "core/worker_pool.h"
@@ -11,14 +12,14 @@
 #include "firmware/release_channels.h"
 #include "pedal/connection_state.h"
 #include "services/server.h"
+#include "services/stats_state.h"
 
 namespace vkt::core {
 
-// The application update and the usage statistics are filled in by their subsystems as those are built.
 using FirmwareState = firmware::FirmwareState;
 using ChannelsState = firmware::ChannelsState;
-struct AppUpdateState {};
-struct StatsState {};
+using AppUpdateState = app_update::AppUpdateState;
+using StatsState = services::StatsState;
 
 struct AppState {
     AppState(std::shared_ptr<pedal::HidBackend> hid_backend, Desktop& desktop_face)
@@ -29,7 +30,7 @@ struct AppState {
     services::ServerState server;
     ChannelsState channels;
     AppUpdateState app_update;
-    std::unique_ptr<StatsState> stats;  // created during setup
+    std::unique_ptr<StatsState> stats;  // created during setup; none in a run without a server address
 
     EventHub events;
     Desktop& desktop;
