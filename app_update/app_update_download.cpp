@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "app_update/app_update.h"
@@ -121,7 +122,13 @@ core::CommandResult start_download(core::AppState& app, bool from_failed) {
     auto task = std::make_shared<DownloadTask>();
     state.replace_download(task);
     change_status(app, Status::downloading(job.offer, 0, std::nullopt));
-    std::thread([&app, task, job = std::move(job)] { run_download(app, task, job); }).detach();
+    try {
+        state.keep_download_thread(std::thread([&app, task, job] { run_download(app, task, job); }));
+    } catch (const std::system_error& error) {
+        state.take_download();
+        change_status(app, Status::failed(job.offer, error.what()));
+        return core::CommandResult::failure(fmt::format("The download could not start: {}", error.what()));
+    }
     return core::CommandResult::success();
 }
 

@@ -54,9 +54,11 @@ core::CommandResult restart_to_update(core::AppState& app) {
     if (installed) {
         auto problem = environment.restart(*installed);
         if (!problem) return core::CommandResult::success();
-        // The new version is in place; the next start settles the pending file as installed.
+        // The new version is in place; the next start settles the pending file as installed. The package is
+        // kept so that the status ("ready") stays true and a second restart can be tried.
         core::log::error(kModule, "App update: {} is installed but the app couldn't restart: {}",
                          package->version, *problem);
+        state.keep_package(std::move(*package));
         return core::CommandResult::failure(
             "The update is installed. Close the app and open it again to use it.");
     }

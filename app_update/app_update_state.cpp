@@ -2,6 +2,7 @@
 
 #include "core/app_identity.h"
 #include "core/build_settings.h"
+#include "core/logger.h"
 #include "core/paths.h"
 
 namespace vkt::app_update {
@@ -111,8 +112,14 @@ void AppUpdateState::start_background(std::function<void()> check) {
     if (loop_.joinable() || stopping_) return;
     loop_ = std::thread([this, check = std::move(check)] {
         if (!wait_or_stop(environment_.first_check_delay)) return;
-        do check();
-        while (wait_or_stop(environment_.check_interval));
+        do {
+            // A check that fails unexpectedly is logged; the next one comes at its time.
+            try {
+                check();
+            } catch (const std::exception& error) {
+                core::log::error("app_update", "App update: the background check failed: {}", error.what());
+            }
+        } while (wait_or_stop(environment_.check_interval));
     });
 }
 
@@ -130,11 +137,20 @@ void AppUpdateState::stop() {
     if (loop_.joinable() && loop_.get_id() != std::this_thread::get_id()) loop_.join();
     // Under the start lock, so that a download being started now either sees `stopping_` or is taken here.
     std::shared_ptr<DownloadTask> task;
+    std::vector<std::thread> threads;
     {
         std::lock_guard starting(download_start_mutex_);
         task = take_download();
+        threads.swap(download_threads_);
     }
     if (task) task->stop();
+    for (auto& thread : threads)
+        if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
+}
+
+void AppUpdateState::keep_download_thread(std::thread thread) {
+    // Called with the start lock held; a few per session at most, joined by stop().
+    download_threads_.push_back(std::move(thread));
 }
 
 }  // namespace vkt::app_update

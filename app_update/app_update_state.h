@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_update/app_update_status.h"
 #include "app_update/package_kind.h"
@@ -85,6 +86,8 @@ class AppUpdateState {
     std::shared_ptr<DownloadTask> current_download() const;
     void replace_download(std::shared_ptr<DownloadTask> task);
     std::shared_ptr<DownloadTask> take_download();
+    // Keeps the thread that runs a download, so that stop() can wait for it: a stopped download ends promptly.
+    void keep_download_thread(std::thread thread);
 
     // Serialises checks; also orders status changes with their events.
     std::mutex& check_lock() { return check_mutex_; }
@@ -97,7 +100,8 @@ class AppUpdateState {
     // Runs `check` after the first delay and then at every interval, until stop(). Once only.
     void start_background(std::function<void()> check);
     bool stopping() const { return stopping_.load(); }
-    // Ends the background loop (waiting for a check under way) and stops the download. Nothing starts later.
+    // Ends the background loop (waiting for a check under way), stops the download and waits for its thread.
+    // Nothing starts later.
     void stop();
 
   private:
@@ -109,6 +113,7 @@ class AppUpdateState {
     std::optional<AfterUpdate> after_update_;
     std::optional<VerifiedPackage> package_;
     std::shared_ptr<DownloadTask> download_;
+    std::vector<std::thread> download_threads_;  // under download_start_mutex_
 
     std::mutex check_mutex_;
     std::mutex event_mutex_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/text.h"
 #include "firmware/base64.h"
 
 namespace vkt::app_update {
@@ -15,13 +16,6 @@ using core::Outcome;
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
-
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -38,7 +32,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 // A text that is either base64 of a minisign file or the file itself: the file's text.
 std::string file_text(std::string_view text) {
-    text = trim(text);
+    text = core::trim_line_blanks(text);
     if (text.starts_with(kUntrustedPrefix)) return std::string(text);
     auto decoded = firmware::decode_base64_strict(text);
     if (!decoded) return std::string(text);
@@ -78,7 +72,7 @@ Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
     auto file = file_text(text);
     std::string_view key_line;
     for (auto line : lines_of(file)) {
-        line = trim(line);
+        line = core::trim_line_blanks(line);
         if (!line.empty() && !line.starts_with(kUntrustedPrefix)) {
             key_line = line;
             break;
@@ -99,11 +93,11 @@ Outcome<MinisignSignature> read_minisign_signature(std::string_view text) {
     auto lines = lines_of(file);
     if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix))
         return Result::error("the signature isn't a minisign signature");
-    auto signature = firmware::decode_base64_strict(trim(lines[1]));
+    auto signature = firmware::decode_base64_strict(core::trim_line_blanks(lines[1]));
     if (!signature || signature->size() != 74 || (*signature)[0] != 'E' ||
         ((*signature)[1] != 'd' && (*signature)[1] != 'D'))
         return Result::error("the signature line isn't a minisign Ed25519 signature");
-    auto global = firmware::decode_base64_strict(trim(lines[3]));
+    auto global = firmware::decode_base64_strict(core::trim_line_blanks(lines[3]));
     if (!global || global->size() != 64)
         return Result::error("the signature's global signature isn't 64 bytes");
 

@@ -8,26 +8,13 @@
 #include "app_update/app_version.h"
 #include "app_update/minisign.h"
 #include "app_update/update_file.h"
+#include "core/text.h"
 #include "services/server.h"
 
 namespace vkt::app_update {
-namespace {
-
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-}  // namespace
 
 bool updater_key_configured(std::string_view key_text) {
-    auto key = trim(key_text);
+    auto key = core::trim_line_blanks(key_text);
     return !key.empty() && key != kNoUpdaterKey;
 }
 
@@ -54,7 +41,7 @@ std::optional<std::string> signature_refusal(std::string_view public_key_text,
     if (!key) return key.error();
     auto signature = read_minisign_signature(signature_text);
     if (!signature) return signature.error();
-    if (auto refusal = minisign_refusal(*key, *signature, bytes_of(package))) return refusal;
+    if (auto refusal = minisign_refusal(*key, *signature, core::bytes_of(package))) return refusal;
     // Whoever controls an update file must not pair a higher version number with an older signed package: a
     // version named inside the signed comment has to be the one offered.
     for (const auto& named : trusted_comment_versions(signature->trusted_comment))
@@ -78,6 +65,10 @@ PackageDownload download_verified_package(const AvailableUpdate& update, std::st
         if (callbacks.progress) callbacks.progress(received, total);
         stopped = callbacks.stop_requested && callbacks.stop_requested();
         return !stopped;
+    };
+    watch.stop_wanted = [&] {
+        stopped = stopped || (callbacks.stop_requested && callbacks.stop_requested());
+        return stopped;
     };
     auto body = services::bounded_download(update.url, kPackageTimeLimit, kMaxPackageBytes, watch);
     if (stopped) {

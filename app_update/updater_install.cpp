@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app_update/updater.h"
+#include "core/file_write.h"
 #include "core/logger.h"
 #include "core/paths.h"
 
@@ -23,32 +24,6 @@ constexpr std::string_view kDeletedSuffix = " (deleted)";
 
 std::string errno_text(int code) {
     return std::generic_category().message(code);
-}
-
-// Writes all of `bytes` to a new file at `path` with `mode`, flushed to the disk before it is closed.
-std::optional<std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes,
-                                          mode_t mode) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return fmt::format("could not create {}: {}", path.string(), errno_text(errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        auto count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            int code = errno;
-            ::close(fd);
-            return fmt::format("could not write {}: {}", path.string(), errno_text(code));
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    // The mode given to open() is narrowed by the umask; the run bits must be there whatever it is.
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        int code = errno;
-        ::close(fd);
-        return fmt::format("could not finish {}: {}", path.string(), errno_text(code));
-    }
-    if (::close(fd) != 0) return fmt::format("could not finish {}: {}", path.string(), errno_text(errno));
-    return std::nullopt;
 }
 
 // The new AppImage is written beside the running one and renamed over it, so that the file at the AppImage's
@@ -68,7 +43,7 @@ core::Outcome<std::filesystem::path> install_appimage(const VerifiedPackage& pac
     temporary_name.insert(0, 1, '.');
     temporary_name += ".update";
     auto temporary = target.parent_path() / temporary_name;
-    if (auto problem = write_new_file(temporary, package.bytes, mode)) {
+    if (auto problem = core::write_whole_file(temporary, package.bytes, mode)) {
         std::filesystem::remove(temporary, error);
         return Result::error(*problem);
     }
@@ -98,7 +73,7 @@ core::Outcome<std::filesystem::path> install_with_package_tool(const VerifiedPac
         return Result::error(
             fmt::format("could not create {}: {}", plan.download_folder.string(), error.message()));
     auto file = plan.download_folder / package.file_name;
-    if (auto problem = write_new_file(file, package.bytes, 0644)) return Result::error(*problem);
+    if (auto problem = core::write_whole_file(file, package.bytes, 0644)) return Result::error(*problem);
 
     auto command = package_tool_command(plan.kind, file);
     auto ran = plan.run(command);

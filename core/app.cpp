@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "pedal/hidapi_backend.h"
 #include "pedal/simulated_pedal.h"
+#include "services/http_client.h"
 #include "services/server.h"
 #include "services/stats_state.h"
 
@@ -45,6 +46,8 @@ App::~App() {
     if (state_.stats) state_.stats->stop_reporting();
     state_.app_update.stop();
 }
+
+void App::begin_exit() { services::http::stop_all_requests(); }
 
 void App::run_setup_steps() {
     // 1. Fitting the window to the screen belongs to the window face, which does it before calling here.

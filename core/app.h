@@ -31,6 +31,9 @@ public:
 
     // The start-up steps that follow the window's creation, in their fixed order.
     void run_setup_steps();
+    // The face's event loop has ended and the program is about to exit: network requests still in flight are
+    // cut short, so that no background thread keeps the process waiting for a server.
+    void begin_exit();
 
 private:
     Options options_;

@@ -8,15 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "core/file_write.h"
+
 namespace vkt::core {
-namespace {
-
-// The streams leave the reason in errno; a failure without one still needs words.
-std::string system_reason(int code) {
-    return code != 0 ? std::generic_category().message(code) : std::string("input/output error");
-}
-
-}  // namespace
 
 std::optional<Json> read_json_file(const std::filesystem::path& file) {
     std::string text;
@@ -44,24 +38,7 @@ std::optional<std::string> write_json_file(const std::filesystem::path& file, co
     auto temporary = file;
     temporary += ".tmp";
     // Invalid UTF-8 in a text would make dump() throw; replacing it keeps a stored file readable.
-    std::string text = document.dump(indent, ' ', false, Json::error_handler_t::replace);
-    {
-        errno = 0;
-        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-        if (stream) {
-            stream << text;
-            stream.flush();
-        }
-        if (!stream) return fmt::format("could not write {}: {}", temporary.string(), system_reason(errno));
-    }
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return fmt::format("could not rename {} to {}: {}", temporary.string(), file.filename().string(),
-                           error.message());
-    }
-    return std::nullopt;
+    return replace_file(file, document.dump(indent, ' ', false, Json::error_handler_t::replace), temporary);
 }
 
 }  // namespace vkt::core

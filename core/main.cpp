@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         App app(options, desktop);
         app.run_setup_steps();
         status = run_stdio_host(app, std::cin, std::cout);
+        app.begin_exit();
     } else {
         status = run_window_face(options);
     }

@@ -98,6 +98,7 @@ int run_window_face(const Options& options) {
     app.run_setup_steps();
     gtk_main();
     log::info("app", "The window has closed");
+    app.begin_exit();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/logger.h"
+#include "core/text.h"
 #include "firmware/sha256.h"
 #include "services/server.h"
 
@@ -15,10 +16,6 @@ namespace vkt::firmware {
 namespace {
 
 constexpr const char* kModule = "firmware";
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // Writes next to `path` and renames, so that a half-written image never takes the place of a whole one.
 std::optional<std::string> save_file(const std::filesystem::path& path, std::string_view body) {
@@ -57,7 +54,7 @@ core::Outcome<ImageInfo> check_firmware_body(const CatalogueEntry& entry, std::s
     if (body.size() != entry.size)
         return Result::error(fmt::format("{} bytes instead of {}", body.size(), entry.size));
     if (sha256_hex(body) != entry.sha256) return Result::error("its SHA-256 doesn't match the firmware list");
-    auto image = inspect_image(bytes_of(body));
+    auto image = inspect_image(core::bytes_of(body));
     if (!image) return Result::error(image.error());
     if (image->version != entry.version)
         return Result::error(fmt::format("the image says it is {}", image->version));

@@ -1,6 +1,7 @@
 #include "services/http_client.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <exception>
 #include <fstream>
@@ -67,8 +68,11 @@ bool same_name(std::string_view a, std::string_view b) {
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
+std::atomic<bool> all_requests_stopped{false};
+
 struct Transfer {
     CURL* curl = nullptr;
+    const Request* request = nullptr;
     const BodyHandler* body = nullptr;
     const HeadFilter* wants_body = nullptr;
     Head head;
@@ -107,6 +111,14 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
                                            std::string(trim_blanks(line.substr(colon + 1))));
     }
     return size * count;
+}
+
+bool stop_is_wanted(const Transfer& transfer) {
+    return all_requests_stopped.load() || (transfer.request->stop_wanted && transfer.request->stop_wanted());
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return stop_is_wanted(*static_cast<Transfer*>(user)) ? 1 : 0;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -175,9 +187,15 @@ std::optional<std::string> Head::header(std::string_view name) const {
     return std::nullopt;
 }
 
+void stop_all_requests() { all_requests_stopped.store(true); }
+
 Result send(const Request& request, const BodyHandler& body, const HeadFilter& wants_body) {
     ensure_curl_ready();
     Result result;
+    if (all_requests_stopped.load()) {
+        result.failure = Failure{FailureKind::Stopped, std::string(kRequestStopped)};
+        return result;
+    }
     CurlHandle handle;
     if (!handle.curl) {
         result.failure = Failure{FailureKind::Setup, "curl could not create a transfer"};
@@ -186,6 +204,7 @@ Result send(const Request& request, const BodyHandler& body, const HeadFilter& w
     CURL* curl = handle.curl;
     Transfer transfer;
     transfer.curl = curl;
+    transfer.request = &request;
     transfer.body = &body;
     transfer.wants_body = &wants_body;
     char error_text[CURL_ERROR_SIZE] = {};
@@ -207,6 +226,9 @@ Result send(const Request& request, const BodyHandler& body, const HeadFilter& w
     set(CURLOPT_HEADERDATA, &transfer);
     set(CURLOPT_WRITEFUNCTION, &on_body);
     set(CURLOPT_WRITEDATA, &transfer);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &on_progress);
+    set(CURLOPT_XFERINFODATA, &transfer);
     if (extra_trust_wanted()) set(CURLOPT_SSL_CTX_FUNCTION, &add_extra_trust);
 
     if (request.method == "GET") {
@@ -240,6 +262,10 @@ Result send(const Request& request, const BodyHandler& body, const HeadFilter& w
         result.head = std::move(transfer.head);
     }
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.skipping_body)) return result;
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.failure = Failure{FailureKind::Stopped, std::string(kRequestStopped)};
+        return result;
+    }
     if (code == CURLE_WRITE_ERROR && transfer.stop_reason) {
         result.failure = Failure{FailureKind::Stopped, std::move(*transfer.stop_reason)};
         return result;

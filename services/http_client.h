@@ -31,6 +31,9 @@ struct Request {
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;
     std::chrono::milliseconds overall_limit{10'000};
+    // Asked several times a second while the request waits or receives; true ends it (kind Stopped), so that
+    // a caller can give up on a server that has gone quiet without waiting for the time limit.
+    std::function<bool()> stop_wanted;
 };
 
 // The status line and headers of the answer.
@@ -66,6 +69,13 @@ struct Result {
 using BodyHandler = std::function<std::optional<std::string>(std::string_view piece)>;
 // Told the head before the first piece of the body; answers whether the body is wanted at all.
 using HeadFilter = std::function<bool(const Head&)>;
+
+// What a request ended by `stop_wanted` or by stop_all_requests() fails with.
+inline constexpr std::string_view kRequestStopped = "the request was stopped";
+
+// Ends every request in flight within a moment and fails every later one with kRequestStopped: the program
+// is closing, and no background thread should keep it waiting for a server.
+void stop_all_requests();
 
 // Sends the request and waits for the whole answer (or the first failure).
 Result send(const Request& request, const BodyHandler& body, const HeadFilter& wants_body = {});

@@ -211,7 +211,8 @@ Outcome<std::string> bounded_download(const std::string& address, std::chrono::m
     for (int requested = 1;; ++requested) {
         auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        http::Request request{"GET", current, {}, std::nullopt, remaining};
+        http::Request request{"GET", current, {}, std::nullopt, remaining, {}};
+        if (watch.stop_wanted) request.stop_wanted = watch.stop_wanted;
         auto append = [&](std::string_view piece) -> std::optional<std::string> {
             // Checked before appending, so that an oversized answer never sits in memory.
             if (piece.size() > byte_limit - body.size()) return sent_too_much(address, byte_limit);
@@ -238,6 +239,7 @@ Outcome<std::string> bounded_download(const std::string& address, std::chrono::m
                 case http::FailureKind::Setup:
                     return Result::error(could_not_start(result.failure->text));
                 case http::FailureKind::Stopped:
+                    if (watch.stop_wanted && watch.stop_wanted()) return Result::error(std::string(kDownloadStopped));
                     return Result::error(result.failure->text);
                 case http::FailureKind::BrokeOff:
                     return Result::error(broke_off(address, result.failure->text));

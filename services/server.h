@@ -81,6 +81,8 @@ Outcome<std::string> bounded_download(const std::string& address, std::chrono::m
 struct DownloadWatch {
     std::function<void(std::size_t length)> announced_length;
     std::function<bool(std::size_t received)> go_on;
+    // Asked also while no bytes arrive, so that a stalled transfer stops promptly; true stops it likewise.
+    std::function<bool()> stop_wanted;
 };
 inline constexpr std::string_view kDownloadStopped = "The download was stopped";
 Outcome<std::string> bounded_download(const std::string& address, std::chrono::milliseconds overall_limit,

@@ -45,8 +45,10 @@ CommandResult stats_set_consent(const Json& args, CommandContext& context) {
 
 CommandResult stats_set_pedal(const Json& args, CommandContext& context) {
     if (auto* stats = context.state().stats.get()) {
-        const auto& pedal = args.at("pedal");
-        stats->set_pedal(pedal.is_null() ? std::nullopt : std::optional(stats_pedal_from_json(pedal)));
+        // Left out and null both mean no pedal.
+        auto pedal = args.find("pedal");
+        bool none = pedal == args.end() || pedal->is_null();
+        stats->set_pedal(none ? std::nullopt : std::optional(stats_pedal_from_json(*pedal)));
     }
     return CommandResult::success();
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/logger.h"
+
 namespace vkt::services {
 
 StatsSchedule::StatsSchedule(Run run) : run_(std::move(run)) {}
@@ -71,7 +73,12 @@ void StatsSchedule::work() {
             bool send_events = std::exchange(events_wanted_, false);
             run_wanted_ = false;
             lock.unlock();
-            run_(send_events);
+            // The statistics never stop the program: a run that fails unexpectedly is only logged.
+            try {
+                run_(send_events);
+            } catch (const std::exception& error) {
+                core::log::warn("stats", "Usage statistics: {}", error.what());
+            }
             lock.lock();
             continue;
         }

@@ -72,6 +72,35 @@ TEST_F(RestartTest, AnAppImageIsReplacedInPlaceAndStartedAgain) {
               R"({"from":"1.2.3","to":"1.3.0","notes":"What's new in 1.3.0"})");
 }
 
+TEST_F(RestartTest, AnInstalledUpdateThatCannotStartStaysReadyForAnotherTry) {
+    TempDir folder;
+    auto appimage = folder.path() / "VKT_Pedals_Configurator.AppImage";
+    std::ofstream(appimage) << "#!/bin/sh\necho old\n";
+    start_ready(kAppImageKey, "VKT_Pedals_Configurator-1.3.0.AppImage", [&](app_update::Environment& e) {
+        e.kind = [] { return std::optional(app_update::PackageKind::AppImage); };
+        e.install_plan = [&](app_update::PackageKind kind) {
+            app_update::InstallPlan plan;
+            plan.kind = kind;
+            plan.appimage = appimage;
+            return plan;
+        };
+        e.restart = [&](const std::filesystem::path& program) {
+            restarted.push_back(program);
+            return std::optional<std::string>("exec failed");
+        };
+    });
+
+    EXPECT_EQ(app->call("app_update_restart").error_text(),
+              "The update is installed. Close the app and open it again to use it.");
+    EXPECT_EQ(MinisignSigner::read(appimage), package);
+    EXPECT_EQ(app->call("app_update_state").value()["status"]["state"], "ready");
+    EXPECT_TRUE(std::filesystem::exists(pending_file())) << "the next start reports the update as installed";
+    EXPECT_EQ(app->call("app_update_restart").error_text(),
+              "The update is installed. Close the app and open it again to use it.")
+        << "the package is still there for a second try";
+    EXPECT_EQ(restarted.size(), 2u);
+}
+
 TEST_F(RestartTest, AFailedDebInstallLeavesTheManualCommand) {
     std::vector<std::vector<std::string>> ran;
     TempDir downloads;

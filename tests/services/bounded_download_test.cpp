@@ -221,6 +221,29 @@ TEST(BoundedDownload, ReportsTransportFailuresAsCouldNotReach) {
     stall.release();
 }
 
+TEST(BoundedDownload, AStopWantedWhileTheServerIsSilentEndsTheDownloadAsStopped) {
+    Stall stall;
+    HttpsTestServer server;
+    server.routes().Get("/stalled", [&stall](const httplib::Request&, httplib::Response& response) {
+        stall.wait();
+        response.set_content("too late", "text/plain");
+    });
+    server.start();
+    // No byte ever arrives, so only the check made while waiting can see the wish; the time limit is far off.
+    std::atomic<bool> stop{false};
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(200ms);
+        stop = true;
+    });
+    DownloadWatch watch;
+    watch.stop_wanted = [&stop] { return stop.load(); };
+    auto body = bounded_download(server.url("/stalled"), 60s, 100, watch);
+    stopper.join();
+    stall.release();
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error(), kDownloadStopped);
+}
+
 TEST(BoundedDownload, ReportsABodyThatBreaksOff) {
     HttpsTestServer server;
     server.routes().Get("/image.bin", [](const httplib::Request&, httplib::Response& response) {
