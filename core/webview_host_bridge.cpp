@@ -1,6 +1,5 @@
 // The bridge between the page and the core: calls from the page, answers back, and what the core pushes.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "core/interface_log.h"
 #include "core/logger.h"
 #include "core/outbound.h"
+#include "core/text.h"
 #include "core/webview_host.h"
 
 namespace vkt::core {
@@ -18,9 +18,7 @@ namespace webview {
 namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+    return text.size() >= prefix.size() && equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 std::string json_text(const Json& value) {

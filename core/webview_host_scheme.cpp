@@ -9,6 +9,7 @@
 
 #include "core/app_identity.h"
 #include "core/logger.h"
+#include "core/text.h"
 #include "core/webview_host.h"
 #include "embedded_files.h"
 #include "services/server.h"
@@ -18,12 +19,6 @@ namespace webview {
 namespace {
 
 constexpr std::string_view kEntryFile = "index.html";
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Only what a host name or an address literal can hold: anything else could smuggle policy syntax in.
 bool plain_host(std::string_view host) {
@@ -37,8 +32,8 @@ bool plain_host(std::string_view host) {
 std::optional<std::string> web_origin(std::string_view url) {
     GUri* parsed = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
     if (!parsed) return std::nullopt;
-    std::string scheme = lower(g_uri_get_scheme(parsed) ? g_uri_get_scheme(parsed) : "");
-    std::string host = lower(g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
+    std::string scheme = ascii_lower(g_uri_get_scheme(parsed) ? g_uri_get_scheme(parsed) : "");
+    std::string host = ascii_lower(g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
     int port = g_uri_get_port(parsed);
     g_uri_unref(parsed);
     if ((scheme != "http" && scheme != "https") || !plain_host(host)) return std::nullopt;

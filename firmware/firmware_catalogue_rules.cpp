@@ -16,10 +16,6 @@ bool is_hex_digit(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Splits at full stops and checks each part; `parts` is how many there must be.
 bool has_version_form(std::string_view text, int parts) {
     int seen = 0;
@@ -50,17 +46,6 @@ std::optional<std::string> min_app_version(std::string_view text) {
 
 bool is_sha256_text(std::string_view text) {
     return text.size() == 64 && std::all_of(text.begin(), text.end(), is_hex_digit);
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
-    return result;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 core::Outcome<std::string> url_scheme(const std::string& text) {

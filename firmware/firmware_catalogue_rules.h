@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/command_result.h"
+#include "core/text.h"
 
 namespace vkt::firmware {
 
@@ -19,9 +20,8 @@ std::optional<std::string> min_app_version(std::string_view text);
 // Exactly 64 hexadecimal digits, either case.
 bool is_sha256_text(std::string_view text);
 
-// ASCII letters to lower case; other bytes unchanged.
-std::string ascii_lower(std::string_view text);
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+using core::ascii_lower;
+using core::equal_ignoring_ascii_case;
 
 // The scheme of an absolute URL (lower case), or why `text` is not one.
 core::Outcome<std::string> url_scheme(const std::string& text);

@@ -16,6 +16,7 @@
 #include <openssl/x509.h>
 
 #include "core/app_identity.h"
+#include "core/text.h"
 
 namespace vkt::services {
 namespace {
@@ -60,12 +61,6 @@ std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::atomic<bool> all_requests_stopped{false};
@@ -183,7 +178,7 @@ std::string user_agent() {
 
 std::optional<std::string> Head::header(std::string_view name) const {
     for (const auto& [key, value] : headers)
-        if (same_name(key, name)) return value;
+        if (core::equal_ignoring_ascii_case(key, name)) return value;
     return std::nullopt;
 }
 

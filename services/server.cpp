@@ -1,7 +1,6 @@
 #include "services/server.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "core/app_identity.h"
 #include "core/guarded.h"
 #include "core/logger.h"
+#include "core/text.h"
 #include "services/http_client.h"
 
 namespace vkt::services {
@@ -79,12 +79,6 @@ std::string debug_quoted(std::string_view text) {
 
 std::string optional_notation(const std::optional<std::string>& value) {
     return value ? fmt::format("Some({})", debug_quoted(*value)) : "None";
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 struct UrlParts {
@@ -181,8 +175,8 @@ bool address_allowed(std::string_view address) {
         return false;
     auto user = url.part(CURLUPART_USER);
     if ((user && !user->empty()) || url.part(CURLUPART_PASSWORD)) return false;
-    auto scheme = lower(url.part(CURLUPART_SCHEME).value_or(""));
-    auto host = lower(url.part(CURLUPART_HOST).value_or(""));
+    auto scheme = core::ascii_lower(url.part(CURLUPART_SCHEME).value_or(""));
+    auto host = core::ascii_lower(url.part(CURLUPART_HOST).value_or(""));
     if (host.empty()) return false;
     if (scheme == "https") return true;
     // Plain http only to a server on this computer.

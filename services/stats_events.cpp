@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include <fmt/format.h>
+
+#include "core/text.h"
 
 namespace vkt::services {
 namespace {
@@ -35,11 +36,6 @@ bool outdated(const Json& event, std::chrono::sys_days today) {
     if (day == event.end() || !day->is_string()) return true;
     auto date = parse_day(day->get_ref<const std::string&>());
     return !date || today - *date >= std::chrono::days(kEventLifetimeDays);
-}
-
-std::string lower_case(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 }  // namespace
@@ -105,7 +101,7 @@ core::Outcome<Json> flash_event(std::string_view day, const FlashRecord& record)
                 {"day", day},
                 {"fromVersion", record.from_version},
                 {"toVersion", record.to_version},
-                {"imageSha256", lower_case(record.image_sha256)},
+                {"imageSha256", core::ascii_lower(record.image_sha256)},
                 {"result", one_of(kFlashResults, record.result) ? record.result : std::string("failed")},
                 {"step", record.step},
                 {"durationSeconds", record.duration_seconds},
