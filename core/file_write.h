@@ -1,6 +1,6 @@
-// Writing a file so that it survives a crash or a power cut: the bytes are flushed to the disk before the file
-// is closed, and a replacement is written beside the old file and renamed over it, so that the file is always
-// either the old one or the new one, whole.
+// Writing a file so that it survives a crash or a power cut: the bytes are flushed to the disk before the
+// file is closed, and a replacement is written beside the old file and renamed over it, so that the file is
+// always either the old one or the new one, whole.
 #pragma once
 
 #include <sys/types.h>
@@ -17,8 +17,8 @@ namespace vkt::core {
 std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                             mode_t mode = 0644);
 
-// Writes `bytes` to `temporary` and renames it over `path`; on a failure the temporary file is removed and the
-// old file stays. Errors as above, or "could not rename {temporary} to {file name}: {reason}".
+// Writes `bytes` to `temporary` and renames it over `path`; on a failure the temporary file is removed and
+// the old file stays. Errors as above, or "could not rename {temporary} to {file name}: {reason}".
 std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                         const std::filesystem::path& temporary, mode_t mode = 0644);
 

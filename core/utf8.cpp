@@ -5,7 +5,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(std::uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // The length of a sequence that starts with `lead` and the range its second byte must lie in (which
 // excludes overlong forms, surrogates and code points above U+10FFFF); length 0 for a byte that cannot
@@ -38,7 +40,8 @@ Sequence sequence_at(std::string_view bytes, std::size_t start) {
     std::size_t length = 1;
     while (length < lead.length && start + length < bytes.size()) {
         auto next = static_cast<std::uint8_t>(bytes[start + length]);
-        bool fits = length == 1 ? (next >= lead.second_min && next <= lead.second_max) : is_continuation(next);
+        bool fits =
+            length == 1 ? (next >= lead.second_min && next <= lead.second_max) : is_continuation(next);
         if (!fits) break;
         ++length;
     }
@@ -48,11 +51,15 @@ Sequence sequence_at(std::string_view bytes, std::size_t start) {
 char32_t decode_at(std::string_view text, std::size_t start, std::size_t length) {
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[start + i]); };
     switch (length) {
-        case 1: return byte(0);
-        case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-        case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        case 1:
+            return byte(0);
+        case 2:
+            return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+        case 3:
+            return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
         default:
-            return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+            return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
+                   (byte(3) & 0x3F);
     }
 }
 
@@ -65,7 +72,8 @@ std::size_t sequence_length(std::uint8_t lead) {
 
 bool is_unicode_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 }  // namespace

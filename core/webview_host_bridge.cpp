@@ -61,7 +61,7 @@ std::string answer_text(bool ok, const Json& value) {
 // One pending answer to the page. It holds the page's reply handle and the JavaScript context to make the
 // answer's text in, until the answer is sent on the main loop.
 class WebViewHost::Reply {
-public:
+  public:
     Reply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
     ~Reply() {
@@ -83,7 +83,7 @@ public:
     }
     void refuse(const std::string& reason) { send(false, reason); }
 
-private:
+  private:
     static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
         if (reply) webkit_script_message_reply_unref(reply);
         if (context) g_object_unref(context);
@@ -98,7 +98,7 @@ namespace {
 // Channel messages and events for the page. Called on any thread; the script is made there and run on the
 // main loop, in the order the messages were sent.
 class PageOutbound : public Outbound {
-public:
+  public:
     explicit PageOutbound(std::weak_ptr<WebViewHost::ViewLink> link) : link_(std::move(link)) {}
 
     void channel_message(std::int64_t channel, std::uint64_t sequence, const Json& message) override {
@@ -108,7 +108,7 @@ public:
         deliver(Json{{"event", name}, {"payload", payload}});
     }
 
-private:
+  private:
     void deliver(const Json& message) {
         post_to_main_loop([link = link_, script = webview::receive_script(message)] {
             auto alive = link.lock();

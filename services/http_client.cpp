@@ -182,7 +182,9 @@ std::optional<std::string> Head::header(std::string_view name) const {
     return std::nullopt;
 }
 
-void stop_all_requests() { all_requests_stopped.store(true); }
+void stop_all_requests() {
+    all_requests_stopped.store(true);
+}
 
 Result send(const Request& request, const BodyHandler& body, const HeadFilter& wants_body) {
     ensure_curl_ready();

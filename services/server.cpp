@@ -233,7 +233,8 @@ Outcome<std::string> bounded_download(const std::string& address, std::chrono::m
                 case http::FailureKind::Setup:
                     return Result::error(could_not_start(result.failure->text));
                 case http::FailureKind::Stopped:
-                    if (watch.stop_wanted && watch.stop_wanted()) return Result::error(std::string(kDownloadStopped));
+                    if (watch.stop_wanted && watch.stop_wanted())
+                        return Result::error(std::string(kDownloadStopped));
                     return Result::error(result.failure->text);
                 case http::FailureKind::BrokeOff:
                     return Result::error(broke_off(address, result.failure->text));

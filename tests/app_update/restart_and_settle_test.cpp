@@ -31,6 +31,26 @@ class RestartTest : public AppUpdateTest {
 
     std::filesystem::path pending_file() const { return core::data_dir() / app_update::kPendingFileName; }
 
+    // Ready with an AppImage package, installed over `appimage`; the restart is recorded and answers
+    // `problem`.
+    void start_ready_appimage(const std::filesystem::path& appimage,
+                              std::optional<std::string> problem = {}) {
+        start_ready(kAppImageKey, "VKT_Pedals_Configurator-1.3.0.AppImage",
+                    [&, problem](app_update::Environment& e) {
+                        e.kind = [] { return std::optional(app_update::PackageKind::AppImage); };
+                        e.install_plan = [appimage](app_update::PackageKind kind) {
+                            app_update::InstallPlan plan;
+                            plan.kind = kind;
+                            plan.appimage = appimage;
+                            return plan;
+                        };
+                        e.restart = [this, problem](const std::filesystem::path& program) {
+                            restarted.push_back(program);
+                            return problem;
+                        };
+                    });
+    }
+
     std::string package;
     std::vector<std::filesystem::path> restarted;
 };
@@ -40,19 +60,7 @@ TEST_F(RestartTest, AnAppImageIsReplacedInPlaceAndStartedAgain) {
     auto appimage = folder.path() / "VKT_Pedals_Configurator.AppImage";
     std::ofstream(appimage) << "#!/bin/sh\necho old\n";
     ::chmod(appimage.c_str(), 0700);
-    start_ready(kAppImageKey, "VKT_Pedals_Configurator-1.3.0.AppImage", [&](app_update::Environment& e) {
-        e.kind = [] { return std::optional(app_update::PackageKind::AppImage); };
-        e.install_plan = [&](app_update::PackageKind kind) {
-            app_update::InstallPlan plan;
-            plan.kind = kind;
-            plan.appimage = appimage;
-            return plan;
-        };
-        e.restart = [&](const std::filesystem::path& program) {
-            restarted.push_back(program);
-            return std::optional<std::string>();
-        };
-    });
+    start_ready_appimage(appimage);
 
     EXPECT_TRUE(app->call("app_update_restart").ok());
     EXPECT_EQ(restarted, std::vector<std::filesystem::path>{std::filesystem::canonical(appimage)});
@@ -76,19 +84,7 @@ TEST_F(RestartTest, AnInstalledUpdateThatCannotStartStaysReadyForAnotherTry) {
     TempDir folder;
     auto appimage = folder.path() / "VKT_Pedals_Configurator.AppImage";
     std::ofstream(appimage) << "#!/bin/sh\necho old\n";
-    start_ready(kAppImageKey, "VKT_Pedals_Configurator-1.3.0.AppImage", [&](app_update::Environment& e) {
-        e.kind = [] { return std::optional(app_update::PackageKind::AppImage); };
-        e.install_plan = [&](app_update::PackageKind kind) {
-            app_update::InstallPlan plan;
-            plan.kind = kind;
-            plan.appimage = appimage;
-            return plan;
-        };
-        e.restart = [&](const std::filesystem::path& program) {
-            restarted.push_back(program);
-            return std::optional<std::string>("exec failed");
-        };
-    });
+    start_ready_appimage(appimage, "exec failed");
 
     EXPECT_EQ(app->call("app_update_restart").error_text(),
               "The update is installed. Close the app and open it again to use it.");

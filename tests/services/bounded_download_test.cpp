@@ -24,16 +24,25 @@ using vkt::testing::HttpsTestServer;
 
 // Holds a handler until the test is done with it, so that a stalled answer never outlives its test.
 class Stall {
-public:
+  public:
     ~Stall() { release(); }
     void release() { released_ = true; }
     void wait() const {
         for (int i = 0; i < 1000 && !released_; ++i) std::this_thread::sleep_for(10ms);
     }
 
-private:
+  private:
     std::atomic<bool> released_{false};
 };
+
+// A server whose "/stalled" answers nothing until `stall` is released.
+void serve_stalled(HttpsTestServer& server, Stall& stall) {
+    server.routes().Get("/stalled", [&stall](const httplib::Request&, httplib::Response& response) {
+        stall.wait();
+        response.set_content("too late", "text/plain");
+    });
+    server.start();
+}
 
 TEST(BoundedDownload, FetchesTheBodyWithTheProgramsIdentity) {
     HttpsTestServer server;
@@ -129,7 +138,7 @@ TEST(StatusText, GivesTheStandardReasonPhraseOrTheNumberAlone) {
 }
 
 class Redirects : public ::testing::Test {
-protected:
+  protected:
     // /hop/N answers 302 to /hop/N-1 (a relative Location); /hop/0 answers the body.
     void SetUp() override {
         server.routes().Get(R"(/hop/(\d+))",
@@ -192,11 +201,7 @@ TEST(BoundedDownload, RefusesAnAddressThatFailsTheCheckWithoutContactingIt) {
 TEST(BoundedDownload, ReportsTransportFailuresAsCouldNotReach) {
     Stall stall;
     HttpsTestServer server;
-    server.routes().Get("/stalled", [&stall](const httplib::Request&, httplib::Response& response) {
-        stall.wait();
-        response.set_content("too late", "text/plain");
-    });
-    server.start();
+    serve_stalled(server, stall);
     HttpsTestServer plain{HttpsTestServer::Scheme::Http};
     plain.serve("/x", "not TLS");
     plain.start();
@@ -224,11 +229,7 @@ TEST(BoundedDownload, ReportsTransportFailuresAsCouldNotReach) {
 TEST(BoundedDownload, AStopWantedWhileTheServerIsSilentEndsTheDownloadAsStopped) {
     Stall stall;
     HttpsTestServer server;
-    server.routes().Get("/stalled", [&stall](const httplib::Request&, httplib::Response& response) {
-        stall.wait();
-        response.set_content("too late", "text/plain");
-    });
-    server.start();
+    serve_stalled(server, stall);
     // No byte ever arrives, so only the check made while waiting can see the wish; the time limit is far off.
     std::atomic<bool> stop{false};
     std::thread stopper([&stop] {
