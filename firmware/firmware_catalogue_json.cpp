@@ -109,75 +109,19 @@ const Json* JsonFields::member(std::string_view key, bool required) {
     return &*found;
 }
 
-std::string JsonFields::text(std::string_view key) {
-    const Json* value = member(key, true);
-    if (!value) return {};
-    if (!value->is_string()) {
-        wrong_type(key, *value, "a string");
-        return {};
-    }
-    return value->get<std::string>();
+const Json* JsonFields::typed_member(std::string_view key, bool required, bool (*fits)(const Json&),
+                                     std::string_view expected) {
+    const Json* value = member(key, required);
+    if (!value || fits(*value)) return value;
+    wrong_type(key, *value, expected);
+    return nullptr;
 }
 
-std::uint64_t JsonFields::unsigned_number(std::string_view key) {
-    const Json* value = member(key, true);
-    if (!value) return 0;
-    if (!value->is_number_unsigned()) {
-        // A negative integer is parsed as signed; it is out of range rather than of the wrong kind.
-        if (value->is_number_integer())
-            fail(fmt::format("invalid value for field `{}`: {}, expected an unsigned integer", key,
-                             value->dump()));
-        else
-            wrong_type(key, *value, "an unsigned integer");
-        return 0;
-    }
-    return value->get<std::uint64_t>();
-}
-
-bool JsonFields::flag(std::string_view key) {
-    const Json* value = member(key, true);
-    if (!value) return false;
-    if (!value->is_boolean()) {
-        wrong_type(key, *value, "a boolean");
-        return false;
-    }
-    return value->get<bool>();
-}
-
-const Json& JsonFields::array(std::string_view key) {
-    const Json* value = member(key, true);
-    if (!value) return kEmptyArray;
-    if (!value->is_array()) {
-        wrong_type(key, *value, "an array");
-        return kEmptyArray;
-    }
-    return *value;
-}
-
-std::string JsonFields::text_or(std::string_view key, std::string fallback) {
-    const Json* value = member(key, false);
-    if (!value) return fallback;
-    if (!value->is_string()) {
-        wrong_type(key, *value, "a string");
-        return fallback;
-    }
-    return value->get<std::string>();
-}
-
-bool JsonFields::flag_or(std::string_view key, bool fallback) {
-    const Json* value = member(key, false);
-    if (!value) return fallback;
-    if (!value->is_boolean()) {
-        wrong_type(key, *value, "a boolean");
-        return fallback;
-    }
-    return value->get<bool>();
-}
-
-std::optional<std::uint64_t> JsonFields::optional_unsigned(std::string_view key) {
-    const Json* value = member(key, false);
+std::optional<std::uint64_t> JsonFields::unsigned_member(std::string_view key, bool required) {
+    const Json* value = member(key, required);
     if (!value) return std::nullopt;
     if (!value->is_number_unsigned()) {
+        // A negative integer is parsed as signed; it is out of range rather than of the wrong kind.
         if (value->is_number_integer())
             fail(fmt::format("invalid value for field `{}`: {}, expected an unsigned integer", key,
                              value->dump()));
@@ -188,14 +132,56 @@ std::optional<std::uint64_t> JsonFields::optional_unsigned(std::string_view key)
     return value->get<std::uint64_t>();
 }
 
+namespace {
+
+bool is_text(const Json& value) {
+    return value.is_string();
+}
+bool is_flag(const Json& value) {
+    return value.is_boolean();
+}
+bool is_list(const Json& value) {
+    return value.is_array();
+}
+
+}  // namespace
+
+std::string JsonFields::text(std::string_view key) {
+    const Json* value = typed_member(key, true, is_text, "a string");
+    return value ? value->get<std::string>() : std::string();
+}
+
+std::uint64_t JsonFields::unsigned_number(std::string_view key) {
+    return unsigned_member(key, true).value_or(0);
+}
+
+bool JsonFields::flag(std::string_view key) {
+    const Json* value = typed_member(key, true, is_flag, "a boolean");
+    return value && value->get<bool>();
+}
+
+const Json& JsonFields::array(std::string_view key) {
+    const Json* value = typed_member(key, true, is_list, "an array");
+    return value ? *value : kEmptyArray;
+}
+
+std::string JsonFields::text_or(std::string_view key, std::string fallback) {
+    const Json* value = typed_member(key, false, is_text, "a string");
+    return value ? value->get<std::string>() : fallback;
+}
+
+bool JsonFields::flag_or(std::string_view key, bool fallback) {
+    const Json* value = typed_member(key, false, is_flag, "a boolean");
+    return value ? value->get<bool>() : fallback;
+}
+
+std::optional<std::uint64_t> JsonFields::optional_unsigned(std::string_view key) {
+    return unsigned_member(key, false);
+}
+
 const Json& JsonFields::array_or_empty(std::string_view key) {
-    const Json* value = member(key, false);
-    if (!value) return kEmptyArray;
-    if (!value->is_array()) {
-        wrong_type(key, *value, "an array");
-        return kEmptyArray;
-    }
-    return *value;
+    const Json* value = typed_member(key, false, is_list, "an array");
+    return value ? *value : kEmptyArray;
 }
 
 std::optional<std::string> JsonFields::text_or_null(std::string_view key) {

@@ -44,6 +44,11 @@ class JsonFields {
 
   private:
     const Json* member(std::string_view key, bool required);
+    // The member when present and of the kind `fits` accepts; otherwise nothing, and a missing required
+    // member or a wrong kind is the error.
+    const Json* typed_member(std::string_view key, bool required, bool (*fits)(const Json&),
+                             std::string_view expected);
+    std::optional<std::uint64_t> unsigned_member(std::string_view key, bool required);
     void fail(std::string message);
     void wrong_type(std::string_view key, const Json& found, std::string_view expected);
 
