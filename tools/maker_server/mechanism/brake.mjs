@@ -9,16 +9,17 @@
 // Geometry (pedal frame, mm; see geometry.mjs):
 //   arm pivot (0, 0); base plate top y = -30; arm at rest 68° from the base, travel turns it toward the front
 //   tie-rod eye on the arm 80 mm from the pivot; direct eye 70 mm
-//   bell-crank pivot B (120, 30); tie-rod pin J at `BJ` from B; cartridge eye S 40 mm from B, 60° clockwise
-//   of J; load cell pin C (221, -29); direct mount (128.2, 23.6)
+//   bell-crank pivot B (120, 30); tie-rod pin J at `BJ` from B; cartridge eye S 40 mm from B, 27° clockwise
+//   of J; load cell pin C (206.5, -12.1); direct mount (128.2, 23.6)
 //   cartridge: 12 mm from its eye to the spring seat, 11 mm from the load cell pin to the cup; springs 45 mm
 //   free; preload collar up to 15 mm; plunger stroke 30 mm to metal
 // Springs (rate N/mm, compression to coil bind): red 50 N/mm, 15 mm; blue 20 N/mm, 20 mm; a spring is safe up
-//   to 85 % of its coil-bind force and overloaded beyond it.
-// Pad-gap stage: 10 mm of plunger stroke, then F = 60·d + 1.6·d³ (N, d in mm).
+//   to 85 % of its coil-bind force and overloaded once it is pressed solid.
+// Pad-gap stage: 8 mm of plunger stroke, then F = 60·d + 6·d³ (N, d in mm).
 // Spacers: contact after 24 - spacerMm of plunger stroke, then 1500 N/mm (the rings with the cartridge's
 //   housing); kit pieces 1, 2, 3, 5 and 8 mm.
 // Load cell: 25000 N/mm, rated 600 kgf.
+import { ARM_REST_DEG, FACE_SLIDERS, armDrawing, armRender, baseRender, endStopSlider } from './arm.mjs';
 import { add, angleOf, distance, drawingTransform, polar, scale, segmentDistance, sineBetween, sub } from './geometry.mjs';
 import {
   contactEnergyJ, contactForce, padEnergyJ, padForce, padStiffness, springCompressionAt, springPair, springSolidForce,
@@ -27,7 +28,6 @@ import { GRAVITY, PIVOT, armAngle, closeFourBar, lastTravelWhere, perRadian, tra
 
 export const name = 'brake';
 
-const ARM_REST_DEG = 68;
 const ROD_EYE_MM = 80;
 const DIRECT_EYE_MM = 70;
 const CRANK_PIVOT = [120, 30];
@@ -46,11 +46,11 @@ const STROKE_MAX_MM = 30;
 const RED = { colour: 'red', rate: 50, freeMm: 45, solidMm: 15 };
 const BLUE = { colour: 'blue', rate: 20, freeMm: 45, solidMm: 20 };
 const SAFE_SHARE = 0.85;
-export const SPRING_PAIRS = { HS: springPair([RED, BLUE]), HH: springPair([RED, RED]), SS: springPair([BLUE, BLUE]) };
+const SPRING_PAIRS = { HS: springPair([RED, BLUE]), HH: springPair([RED, RED]), SS: springPair([BLUE, BLUE]) };
 
-export const PAD = { gapMm: 8, lengthMm: 15, k1: 60, k3: 6 };
-export const SPACER = { spaceMm: 24, rate: 1500, kit: [1, 2, 3, 5, 8], nominalMm: 10 };
-export const LOAD_CELL = { rate: 25000, ratedKgf: 600 };
+const PAD = { gapMm: 8, lengthMm: 15, k1: 60, k3: 6 };
+const SPACER = { spaceMm: 24, rate: 1500, kit: [1, 2, 3, 5, 8], nominalMm: 10 };
+const LOAD_CELL = { rate: 25000, ratedKgf: 600 };
 export const SPACER_RANGE = { min: 0, max: SPACER.spaceMm };
 
 const MIN_TRANSMISSION_SINE = Math.sin(20 * Math.PI / 180);
@@ -59,7 +59,6 @@ const HUB_RADIUS_MM = 10;
 const ROD_RADIUS_MM = 5;
 const CARTRIDGE_RADIUS_MM = 16;
 const SAFE_CLEARANCE_MM = 0.5;
-const STOP_RADIUS_MM = 60;
 const LINKAGE_SCAN_DEG = 30;
 
 export const describe = {
@@ -84,22 +83,8 @@ export const describe = {
       label: 'Bell-crank leverage', hint: 'Where the tie-rod meets the bell-crank: longer is softer.', min: 30,
       max: 60, step: 0.5, unit: 'mm',
     },
-    endStop: {
-      label: 'Travel end-stop', hint: 'The pedal travel at which the arm meets its stop.', min: 10, max: 24,
-      step: 0.5, unit: '°',
-    },
-    faceHeight: {
-      label: 'Pedal face height', hint: 'How far up the arm the face sits: higher needs less force.', min: 150,
-      max: 260, step: 1, unit: 'mm',
-    },
-    faceTilt: {
-      label: 'Pedal face tilt', hint: 'Turns the face on the arm, for the angle of your foot.', min: -20, max: 20,
-      step: 1, unit: '°',
-    },
-    overallTilt: {
-      label: 'Overall tilt', hint: 'Turns the whole pedal on your rig (positive raises its front).', min: -15,
-      max: 15, step: 1, unit: '°',
-    },
+    endStop: endStopSlider(10, 24),
+    ...FACE_SLIDERS,
   },
   options: {
     springs: {
@@ -129,12 +114,12 @@ export const describe = {
   drawing: {
     viewBox: [-120, -300, 420, 360],
     parts: {
-      base: 'origin at the arm pivot, +x along the base plate to the front; plate top 30 below the origin (+y); bell-crank pivot at (120, -30), load cell pin at (221, 29), direct mount at (128.2, -23.6)',
-      endStop: 'origin on the arm\'s path 60 mm from the pivot, +x along the arm as it meets the stop; the stop sits on the +y side',
-      arm: 'origin at the pivot, +x up the arm to its top (270 mm); tie-rod eye at (80, 0), direct eye at (70, 0); front of the arm is +y',
-      face: 'origin at the foot\'s point on the face (faceHeight up the arm), +x along the face plate; the driver is on -y',
+      ...armDrawing({
+        base: 'bell-crank pivot at (120, -30), load cell pin at (206.5, 12.1), direct mount at (128.2, -23.6)',
+        arm: 'tie-rod eye at (80, 0), direct eye at (70, 0); ',
+      }),
       tieRod: 'origin at the arm\'s eye, +x to the bell-crank pin; artwork 100 mm long, stretched to the rod\'s length',
-      bellCrank: 'origin at its pivot, +x along the slot to the tie-rod pin (at BJ, slot 30 to 60 mm); cartridge eye at (20, 34.641)',
+      bellCrank: 'origin at its pivot, +x along the slot to the tie-rod pin (at BJ, slot 30 to 60 mm); cartridge eye at (35.64, 18.16)',
       plunger: 'origin at the cartridge eye, +x along the cartridge to the load cell',
       spring1: 'the spring at the plunger\'s seat: origin at its seat, +x toward the load cell; artwork 45 mm long (free), stretched to its length',
       spring2: 'the spring at the load cell\'s cup: origin at the washer between the springs, +x toward the load cell; as spring1',
@@ -241,12 +226,7 @@ export function normalize(config) {
 // The solved brake for one configuration (already normalized).
 export function build(config) {
   const reason = restProblem(config);
-  const staticRender = {
-    base: drawingTransform(PIVOT, 0, config.overallTilt),
-    endStop: drawingTransform(
-      polar(PIVOT, STOP_RADIUS_MM, armAngle(ARM_REST_DEG, config.endStop)), armAngle(ARM_REST_DEG, config.endStop),
-      config.overallTilt),
-  };
+  const staticRender = baseRender(config);
   if (reason) return { valid: false, reason, config, staticRender, footRadiusMm: config.faceHeight };
 
   const pair = SPRING_PAIRS[config.springs];
@@ -256,7 +236,8 @@ export function build(config) {
   const range = preloadRange(pair, restLength);
   const preload = config.preload;
   const restPairCompression = pair.compressionAt(preload);
-  const collarMm = Math.max(0, restPairCompression - range.restCompressionNoCollar);
+  // How far the collar sits in (negative: springs within build tolerance of the shortest the pose allows).
+  const collarMm = restPairCompression - range.restCompressionNoCollar;
   const spacerContact = config.spacerMm > 0 ? SPACER.spaceMm - config.spacerMm : null;
 
   // The force in the cartridge for a plunger stroke u (mm beyond rest): springs, pad and spacers side by side.
@@ -419,7 +400,7 @@ export function build(config) {
 
 // Every stack length the spacer kit makes, each with its fewest pieces (largest first).
 let stacks = null;
-export function kitStacks() {
+function kitStacks() {
   if (stacks) return stacks;
   const best = new Map();
   const pieces = SPACER.kit;
@@ -441,10 +422,7 @@ function renderAt(config, pose, { u, perSpring, spacerContact, collarMm, springs
   const seat = HEAD_MM + collarMm;
   const first = springs[0].freeMm - perSpring[0];
   const second = springs[1].freeMm - perSpring[1];
-  const render = {
-    arm: drawingTransform(PIVOT, pose.armDeg, tilt),
-    face: drawingTransform(polar(PIVOT, config.faceHeight, pose.armDeg), pose.armDeg + config.faceTilt, tilt),
-  };
+  const render = armRender(config, pose.armDeg);
   if (config.tieRodFitted) {
     render.tieRod = drawingTransform(pose.rodEye, angleOf(sub(pose.pin, pose.rodEye)), tilt, config.rod / 100);
     render.bellCrank = drawingTransform(CRANK_PIVOT, pose.crankDeg, tilt);

@@ -12,15 +12,15 @@
 //   that line by `adj` - 10 mm (more `adj` brings the bite point up)
 //   return spring: from the arm, 40 mm up, to a stop 50 mm ahead of it at rest; 3 N/mm, 25 N at rest
 // Springs: red 40 N/mm, blue 24 N/mm; both go solid after 32 mm and are safe up to 85 % of that.
+import { ARM_REST_DEG, FACE_SLIDERS, armDrawing, armRender, baseRender, endStopSlider } from './arm.mjs';
 import { angleOf, distance, drawingTransform, polar, segmentDistance, sub } from './geometry.mjs';
 import { springEnergyJ, springForce } from './elements.mjs';
 import {
-  GRAVITY, PIVOT, armAngle, closeFourBar, lastTravelWhere, perRadian, transmission, travelWhere,
+  GRAVITY, PIVOT, armAngle, closeFourBar, lastTravelWhere, perRadian, transmission,
 } from './linkage.mjs';
 
 export const name = 'clutch';
 
-const ARM_REST_DEG = 68;
 const ROD_EYE_MM = 80;
 const ROCKER_PIVOT = [120, 30];
 const ROCKER_PIN_MM = 40;
@@ -31,12 +31,13 @@ const ANCHOR_MM = 90;
 const ANCHOR_LEAD_DEG = 50;
 const ADJ_MIDDLE_MM = 10;
 const PROFILES = { road: { eyeMm: 28 }, race: { eyeMm: 36 } };
-export const SPRINGS = {
-  red: { colour: 'red', rate: 40, freeMm: 80, solidMm: 32 },
-  blue: { colour: 'blue', rate: 24, freeMm: 80, solidMm: 32 },
+const SPRINGS = {
+  red: { colour: 'red', rate: 40, solidMm: 32 },
+  blue: { colour: 'blue', rate: 24, solidMm: 32 },
 };
-const RETURN_SPRING = { rate: 3, freeMm: 60, solidMm: 30, restN: 25, armMm: 40, leadMm: 50 };
+const RETURN_SPRING = { rate: 3, solidMm: 30, restN: 25, armMm: 40, leadMm: 50, artworkMm: 60 };
 const SAFE_SHARE = 0.85;
+const SPRING_ARTWORK_MM = 80;
 
 const MIN_TRANSMISSION_SINE = Math.sin(20 * Math.PI / 180);
 const MIN_TRAVEL_DEG = 8;
@@ -44,9 +45,8 @@ const MIN_RETURN_N = 0.5 * GRAVITY;
 const HUB_RADIUS_MM = 10;
 const ROD_RADIUS_MM = 5;
 const SAFE_CLEARANCE_MM = 0.5;
-const STOP_RADIUS_MM = 60;
 const LINKAGE_SCAN_DEG = 35;
-export const BITE_STEP_DEG = 1;
+const BITE_STEP_DEG = 1;
 const ROD_STEP_MM = 2;
 const ROD_STEPS_TRIED = 8;
 
@@ -68,22 +68,8 @@ export const describe = {
       label: 'Spring preload', hint: 'How hard the over-centre spring presses at rest: a heavier clutch.', min: 0,
       max: 250, step: 1, unit: 'N', warnBelow: 20,
     },
-    endStop: {
-      label: 'Travel end-stop', hint: 'The pedal travel at which the arm meets its stop.', min: 14, max: 28,
-      step: 0.5, unit: '°',
-    },
-    faceHeight: {
-      label: 'Pedal face height', hint: 'How far up the arm the face sits: higher needs less force.', min: 150,
-      max: 260, step: 1, unit: 'mm',
-    },
-    faceTilt: {
-      label: 'Pedal face tilt', hint: 'Turns the face on the arm, for the angle of your foot.', min: -20, max: 20,
-      step: 1, unit: '°',
-    },
-    overallTilt: {
-      label: 'Overall tilt', hint: 'Turns the whole pedal on your rig (positive raises its front).', min: -15,
-      max: 15, step: 1, unit: '°',
-    },
+    endStop: endStopSlider(14, 28),
+    ...FACE_SLIDERS,
   },
   options: {
     spring: {
@@ -108,15 +94,15 @@ export const describe = {
   drawing: {
     viewBox: [-120, -300, 420, 360],
     parts: {
-      base: 'origin at the arm pivot, +x along the base plate to the front; plate top 30 below the origin (+y); rocker pivot at (120, -30)',
-      endStop: 'origin on the arm\'s path 60 mm from the pivot, +x along the arm as it meets the stop; the stop sits on the +y side',
+      ...armDrawing({
+        base: 'rocker pivot at (120, -30)',
+        arm: 'tie-rod eye at (80, 0), return spring eye at (40, 0); ',
+      }),
       adjuster: 'origin at the spring\'s anchor, +x along the adjuster\'s slot (toward more `adj`)',
-      arm: 'origin at the pivot, +x up the arm to its top (270 mm); tie-rod eye at (80, 0), return spring eye at (40, 0); front of the arm is +y',
-      face: 'origin at the foot\'s point on the face (faceHeight up the arm), +x along the face plate; the driver is on -y',
       tieRod: 'origin at the arm\'s eye, +x to the rocker pin; artwork 100 mm long, stretched to the rod\'s length',
       bellCrank: 'the rocker: origin at its pivot, +x to the tie-rod pin at (40, 0); spring eyes at (-4.862, 27.575) (road) and (-6.251, 35.453) (race)',
-      spring: 'the over-centre spring: origin at its anchor, +x toward the rocker; artwork 80 mm long (free), stretched to its length',
-      returnSpring: 'origin at its stop on the base, +x toward the arm; artwork 60 mm long (free), stretched to its length',
+      spring: 'the over-centre spring: origin at its anchor, +x toward the rocker; artwork 80 mm long, stretched to its length',
+      returnSpring: 'origin at its stop on the base, +x toward the arm; artwork 60 mm long, stretched to its length',
     },
   },
 };
@@ -159,13 +145,7 @@ export function normalize(config) {
 
 export function build(config) {
   const anchor = anchorOf(config);
-  const staticRender = {
-    base: drawingTransform(PIVOT, 0, config.overallTilt),
-    adjuster: drawingTransform(anchor, SLOT_DEG, config.overallTilt),
-    endStop: drawingTransform(
-      polar(PIVOT, STOP_RADIUS_MM, armAngle(ARM_REST_DEG, config.endStop)), armAngle(ARM_REST_DEG, config.endStop),
-      config.overallTilt),
-  };
+  const staticRender = { ...baseRender(config), adjuster: drawingTransform(anchor, SLOT_DEG, config.overallTilt) };
   const reason = restProblem(config);
   if (reason) return { valid: false, reason, config, staticRender, footRadiusMm: config.faceHeight };
 
@@ -265,7 +245,7 @@ export function build(config) {
         loadCellSafe: true,
         springOverload: c.main >= spring.solidMm,
       },
-      render: render ? renderAt(config, pose, anchor, c) : null,
+      render: render ? renderAt(config, pose, anchor) : null,
     };
   };
 
@@ -315,17 +295,16 @@ function peakOf(forcesAt, limitDeg) {
   return footN > best.footN ? { travelDeg, footN } : best;
 }
 
-function renderAt(config, pose, anchor, c) {
+function renderAt(config, pose, anchor) {
   const tilt = config.overallTilt;
-  const spring = SPRINGS[config.spring];
   return {
-    arm: drawingTransform(PIVOT, pose.armDeg, tilt),
-    face: drawingTransform(polar(PIVOT, config.faceHeight, pose.armDeg), pose.armDeg + config.faceTilt, tilt),
+    ...armRender(config, pose.armDeg),
     tieRod: drawingTransform(pose.rodEye, angleOf(sub(pose.pin, pose.rodEye)), tilt, config.rod / 100),
     bellCrank: drawingTransform(ROCKER_PIVOT, pose.rockerDeg, tilt),
-    spring: drawingTransform(anchor, angleOf(sub(pose.springEye, anchor)), tilt, (spring.freeMm - c.main) / spring.freeMm),
+    spring: drawingTransform(anchor, angleOf(sub(pose.springEye, anchor)), tilt,
+      distance(anchor, pose.springEye) / SPRING_ARTWORK_MM),
     returnSpring: drawingTransform(RETURN_STOP, angleOf(sub(pose.returnEye, RETURN_STOP)), tilt,
-      (RETURN_SPRING.freeMm - c.back) / RETURN_SPRING.freeMm),
+      distance(RETURN_STOP, pose.returnEye) / RETURN_SPRING.artworkMm),
   };
 }
 

@@ -4,20 +4,19 @@
 // Geometry (pedal frame, mm; see geometry.mjs):
 //   arm pivot (0, 0); arm at rest 68°; spring block 40 + `adj` mm up the arm
 //   spring mount Q (90.1, 22.9) on the base
-// Spring: 4 N/mm, 90 mm free, solid after 45 mm of compression, safe up to 85 % of that.
+// Spring: 4 N/mm, solid after 45 mm of compression, safe up to 85 % of that.
+import { ARM_REST_DEG, FACE_SLIDERS, armDrawing, armRender, baseRender, endStopSlider } from './arm.mjs';
 import { angleOf, distance, drawingTransform, polar, sub } from './geometry.mjs';
 import { springEnergyJ, springForce } from './elements.mjs';
 import { GRAVITY, PIVOT, armAngle, lastTravelWhere, perRadian } from './linkage.mjs';
 
 export const name = 'throttle';
 
-const ARM_REST_DEG = 68;
 const BLOCK_BASE_MM = 40;
 const SPRING_MOUNT = [90.1, 22.9];
-const SPRING = { rate: 4, freeMm: 90, solidMm: 45 };
+const SPRING = { rate: 4, solidMm: 45, artworkMm: 90 };
 const SAFE_SHARE = 0.85;
 const MIN_TRAVEL_DEG = 8;
-const STOP_RADIUS_MM = 60;
 const LINKAGE_SCAN_DEG = 30;
 const PRELOAD_STEP_N = 5;
 
@@ -32,22 +31,8 @@ export const describe = {
       label: 'Spring preload', hint: 'How hard the spring presses at rest.', min: 0, max: 120, step: 1, unit: 'N',
       warnBelow: 10,
     },
-    endStop: {
-      label: 'Travel end-stop', hint: 'The pedal travel at which the arm meets its stop.', min: 12, max: 24,
-      step: 0.5, unit: '°',
-    },
-    faceHeight: {
-      label: 'Pedal face height', hint: 'How far up the arm the face sits: higher needs less force.', min: 150,
-      max: 260, step: 1, unit: 'mm',
-    },
-    faceTilt: {
-      label: 'Pedal face tilt', hint: 'Turns the face on the arm, for the angle of your foot.', min: -20, max: 20,
-      step: 1, unit: '°',
-    },
-    overallTilt: {
-      label: 'Overall tilt', hint: 'Turns the whole pedal on your rig (positive raises its front).', min: -15,
-      max: 15, step: 1, unit: '°',
-    },
+    endStop: endStopSlider(12, 24),
+    ...FACE_SLIDERS,
   },
   options: {},
   presets: [
@@ -62,12 +47,12 @@ export const describe = {
   drawing: {
     viewBox: [-120, -300, 420, 360],
     parts: {
-      base: 'origin at the arm pivot, +x along the base plate to the front; plate top 30 below the origin (+y); spring mount at (90.1, -22.9)',
-      endStop: 'origin on the arm\'s path 60 mm from the pivot, +x along the arm as it meets the stop; the stop sits on the +y side',
-      arm: 'origin at the pivot, +x up the arm to its top (270 mm); front of the arm is +y',
-      face: 'origin at the foot\'s point on the face (faceHeight up the arm), +x along the face plate; the driver is on -y',
+      ...armDrawing({
+        base: 'spring mount at (90.1, -22.9)',
+        arm: '',
+      }),
       adjuster: 'the spring block: origin at its pin on the arm (40 + adj up the arm), +x along the arm',
-      spring: 'origin at the mount on the base, +x toward the block; artwork 90 mm long (free), stretched to its length',
+      spring: 'origin at the mount on the base, +x toward the block; artwork 90 mm long, stretched to its length',
     },
   },
 };
@@ -83,12 +68,7 @@ export function normalize(config) {
 
 export function build(config) {
   const blockOn = (armDeg) => polar(PIVOT, BLOCK_BASE_MM + config.adj, armDeg);
-  const staticRender = {
-    base: drawingTransform(PIVOT, 0, config.overallTilt),
-    endStop: drawingTransform(
-      polar(PIVOT, STOP_RADIUS_MM, armAngle(ARM_REST_DEG, config.endStop)), armAngle(ARM_REST_DEG, config.endStop),
-      config.overallTilt),
-  };
+  const staticRender = baseRender(config);
   const restLength = distance(blockOn(ARM_REST_DEG), SPRING_MOUNT);
   const restCompression = config.preload / SPRING.rate;
   const compressionAt = (travelDeg) => restCompression + restLength
@@ -128,11 +108,10 @@ export function build(config) {
         springOverload: c >= SPRING.solidMm,
       },
       render: render ? {
-        arm: drawingTransform(PIVOT, armDeg, tilt),
-        face: drawingTransform(polar(PIVOT, config.faceHeight, armDeg), armDeg + config.faceTilt, tilt),
+        ...armRender(config, armDeg),
         adjuster: drawingTransform(block, armDeg, tilt),
         spring: drawingTransform(SPRING_MOUNT, angleOf(sub(block, SPRING_MOUNT)), tilt,
-          distance(block, SPRING_MOUNT) / SPRING.freeMm),
+          distance(block, SPRING_MOUNT) / SPRING.artworkMm),
       } : null,
     };
   };

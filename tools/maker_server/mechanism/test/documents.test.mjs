@@ -77,7 +77,7 @@ describe('meta', () => {
 describe('solve answer', () => {
   const PARTS = {
     brake: { moving: ['arm', 'face', 'tieRod', 'bellCrank', 'plunger', 'spring1', 'spring2', 'padGap', 'loadCell'], still: ['base', 'endStop'] },
-    clutch: { moving: ['arm', 'face', 'tieRod', 'bellCrank', 'spring', 'returnSpring'], still: ['base', 'adjuster', 'endStop'] },
+    clutch: { moving: ['arm', 'face', 'tieRod', 'bellCrank', 'spring', 'returnSpring'], still: ['base', 'endStop', 'adjuster'] },
     throttle: { moving: ['arm', 'face', 'adjuster', 'spring'], still: ['base', 'endStop'] },
   };
   for (const pedal of ['brake', 'clutch', 'throttle']) {
@@ -131,6 +131,47 @@ describe('solve answer', () => {
     assert.ok(angle(answer.frames.at(-1).render.arm) > angle(answer.frames[0].render.arm));
     const tilted = solve('throttle', { config: { ...pedals.throttle.defaults, overallTilt: 10 } });
     assert.ok(Math.abs(angle(tilted.staticRender.base) + (10 * Math.PI) / 180) < 1e-4);
+  });
+
+  // A local point of a part's artwork in the drawing.
+  const place = (m, [x, y]) => [m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]];
+  const near = (a, b, what, tolerance = 0.05) => assert.ok(Math.hypot(a[0] - b[0], a[1] - b[1]) < tolerance,
+    `${what}: ${a} vs ${b}`);
+
+  test('the parts meet at their pins in every frame, as the drawing descriptions place them', () => {
+    for (const tilt of [0, 12]) {
+      const brake = solve('brake', { config: { ...pedals.brake.defaults, overallTilt: tilt, BJ: 50 } });
+      for (const { render: r } of brake.frames.filter((_, i) => i % 6 === 0)) {
+        near(place(r.arm, [80, 0]), place(r.tieRod, [0, 0]), 'arm eye and tie-rod');
+        near(place(r.tieRod, [100, 0]), place(r.bellCrank, [50, 0]), 'tie-rod and bell-crank pin');
+        near(place(r.bellCrank, [35.64, 18.16]), place(r.plunger, [0, 0]), 'bell-crank and cartridge eye');
+        near(place(r.arm, [200, 0]), place(r.face, [0, 0]), 'arm and face');
+        near(place(brake.staticRender.base, [120, -30]), place(r.bellCrank, [0, 0]), 'bell-crank pivot');
+        near(place(brake.staticRender.base, [206.5, 12.1]), place(r.loadCell, [0, 0]), 'load cell pin');
+        near(place(r.spring2, [45, 0]), place(r.loadCell, [11, 0]), 'springs and cup', 0.3);
+      }
+      const direct = solve('brake', { config: { ...pedals.brake.defaults, overallTilt: tilt, tieRodFitted: false } });
+      for (const { render: r } of direct.frames.filter((_, i) => i % 6 === 0)) {
+        assert.equal(r.tieRod, undefined);
+        assert.equal(r.bellCrank, undefined);
+        near(place(r.arm, [70, 0]), place(r.plunger, [0, 0]), 'direct eye and cartridge');
+        near(place(direct.staticRender.base, [128.2, -23.6]), place(r.loadCell, [0, 0]), 'direct mount');
+      }
+      const clutch = solve('clutch', { config: { ...pedals.clutch.defaults, overallTilt: tilt } });
+      for (const { render: r } of clutch.frames.filter((_, i) => i % 6 === 0)) {
+        near(place(r.arm, [80, 0]), place(r.tieRod, [0, 0]), 'arm eye and tie-rod');
+        near(place(r.tieRod, [100, 0]), place(r.bellCrank, [40, 0]), 'tie-rod and rocker pin');
+        near(place(r.bellCrank, [-4.862, 27.575]), place(r.spring, [80, 0]), 'rocker and spring eye');
+        near(place(clutch.staticRender.adjuster, [0, 0]), place(r.spring, [0, 0]), 'spring anchor');
+        near(place(r.arm, [40, 0]), place(r.returnSpring, [60, 0]), 'return spring eye');
+      }
+      const throttle = solve('throttle', { config: { ...pedals.throttle.defaults, overallTilt: tilt } });
+      for (const { render: r } of throttle.frames.filter((_, i) => i % 6 === 0)) {
+        near(place(r.arm, [55, 0]), place(r.adjuster, [0, 0]), 'spring block');
+        near(place(r.spring, [90, 0]), place(r.adjuster, [0, 0]), 'spring and block');
+        near(place(throttle.staticRender.base, [90.1, -22.9]), place(r.spring, [0, 0]), 'spring mount');
+      }
+    }
   });
 
   test('a single frame is the one at the travel asked, and the same as in the sweep', () => {
