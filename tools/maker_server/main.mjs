@@ -25,6 +25,9 @@ Serves the files of DIR on 127.0.0.1 under /configurator/v1, as the maker's serv
 
 and answers the usage statistics (POST /stats/install, POST /stats/events, DELETE
 /stats/install/<id>) with 204, logging what they carry to standard error.
+The pedals' mechanism model answers GET /meta, POST /<brake|clutch|throttle>/solve and POST
+/brake/correction (no files needed; documents described in maker_server/mechanism/index.mjs).
+Every path answers CORS for the program's window (vkt://app) and pages on 127.0.0.1 or localhost.
 Shared codes (POST /shares, GET and DELETE /shares/<code>) and support uploads (POST
 /support/uploads, DELETE /support/uploads/<code>) are kept in memory while the server runs.
 DIR/throttle.json, read on every request, makes the services it names answer 429, for example

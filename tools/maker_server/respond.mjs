@@ -1,5 +1,5 @@
 // Answers shared by every service: files from the data folder, and refusals in the server's error form
-// ({"error": {"message": ...}}), which the configurator shows where its callers say so.
+// ({"error": {"code"?, "message", "field"?}}), which the configurator shows where its callers say so.
 import { createReadStream } from 'node:fs';
 import { realpath, stat } from 'node:fs/promises';
 import path from 'node:path';
@@ -12,8 +12,10 @@ const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
 };
 
-export function sendError(response, status, message) {
-  const body = JSON.stringify({ error: { message } });
+// `code` and `field` (optional) tell the configurator's client which refusal it is and which request member
+// caused it.
+export function sendError(response, status, message, { code, field } = {}) {
+  const body = JSON.stringify({ error: { ...(code && { code }), message, ...(field && { field }) } });
   response.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) });
   response.end(response.req.method === 'HEAD' ? undefined : body);
 }
@@ -57,8 +59,9 @@ export async function sendDataFile(request, response, dataDir, parts) {
 }
 
 // The request's body as a JSON object, or null after answering a refusal: 413 when it is larger than
-// `limit` bytes, 400 when it is not a JSON object. `what` names the body in the refusals.
-export async function readJsonObject(request, response, { limit, what }) {
+// `limit` bytes, 400 when it is not a JSON object. `what` names the body in the refusals; `code` goes with
+// the 400.
+export async function readJsonObject(request, response, { limit, what, code }) {
   const chunks = [];
   let size = 0;
   // An oversized body is read to its end but not kept, so that the client is still listening for the 413.
@@ -76,7 +79,7 @@ export async function readJsonObject(request, response, { limit, what }) {
   } catch {
     // answered below
   }
-  sendError(response, 400, `The ${what} is not a JSON object`);
+  sendError(response, 400, `The ${what} is not a JSON object`, { code });
   return null;
 }
 

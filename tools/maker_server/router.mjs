@@ -20,19 +20,34 @@ export class Router {
   // The route for this request, or null. A path outside the base path, or one that is not valid
   // percent-encoding, matches nothing.
   match(method, rawPath) {
-    if (rawPath !== this.basePath && !rawPath.startsWith(this.basePath + '/')) return null;
-    let parts;
-    try {
-      parts = rawPath.slice(this.basePath.length).split('/').filter(Boolean).map(decodeURIComponent);
-    } catch {
-      return null;
-    }
+    const parts = this.partsOf(rawPath);
+    if (!parts) return null;
     for (const route of this.routes) {
       if (!route.methods.includes(method)) continue;
       const params = matchSegments(route.segments, parts);
       if (params) return { handler: route.handler, params };
     }
     return null;
+  }
+
+  // Every method some route answers on this path (for CORS preflights), in the order the routes were added.
+  methodsFor(rawPath) {
+    const parts = this.partsOf(rawPath);
+    if (!parts) return [];
+    const methods = new Set();
+    for (const route of this.routes) {
+      if (matchSegments(route.segments, parts)) route.methods.forEach((method) => methods.add(method));
+    }
+    return [...methods];
+  }
+
+  partsOf(rawPath) {
+    if (rawPath !== this.basePath && !rawPath.startsWith(this.basePath + '/')) return null;
+    try {
+      return rawPath.slice(this.basePath.length).split('/').filter(Boolean).map(decodeURIComponent);
+    } catch {
+      return null;
+    }
   }
 }
 

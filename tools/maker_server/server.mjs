@@ -1,5 +1,6 @@
 // The maker server as a module: an HTTP or HTTPS server on 127.0.0.1 that answers under /configurator/v1
-// through the router and its services, and logs every request to standard error.
+// through the router and its services, answers CORS for the configurator's interface on every path
+// (cors.mjs), and logs every request to standard error.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
@@ -7,6 +8,7 @@ import https from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
+import { allowOrigin, answerPreflight } from './cors.mjs';
 import { sendError } from './respond.mjs';
 import { Router } from './router.mjs';
 import { services } from './services/index.mjs';
@@ -44,6 +46,11 @@ export async function startMakerServer({
   const handle = async (request, response) => {
     logRequest(log, request, response, Date.now());
     const { pathname } = new URL(request.url, 'http://localhost');
+    if (request.method === 'OPTIONS') {
+      answerPreflight(request, response, router.methodsFor(pathname));
+      return;
+    }
+    allowOrigin(request, response);
     const route = router.match(request.method, pathname);
     if (!route) {
       sendError(response, 404, `Not found: ${pathname}`);

@@ -6,6 +6,7 @@ import * as notices from './notices.mjs';
 import * as shares from './shares.mjs';
 import * as support from './support.mjs';
 import * as appUpdate from './app_update.mjs';
+import * as mechanism from './mechanism.mjs';
 import * as files from './files.mjs';
 
-export const services = [firmware, stats, notices, shares, support, appUpdate, files];
+export const services = [firmware, stats, notices, shares, support, appUpdate, mechanism, files];
