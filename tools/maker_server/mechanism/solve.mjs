@@ -205,7 +205,7 @@ function frameDocument(frame) {
   return document;
 }
 
-// Rounds the numbers of a summary for the document (travels and forces to 4 decimals, the rest to 3).
+// Rounds the numbers of a summary for the document to 4 decimals.
 function roundSummary(value) {
   if (typeof value === 'number') return round(value, 4);
   if (Array.isArray(value)) return value.map(roundSummary);
