@@ -94,7 +94,8 @@
 //       springSafe         every main spring below 85 % of its coil-bind force
 //       loadCellSafe       the load cell within its 600 kgf rating (always true without a load cell)
 //       springOverload     a main spring pressed solid (for the brake, the blue spring of a pair binds first)
-//     },
+//     } (the brake's travel status reads them in the order: not validGeometry, not clearanceSafe,
+//       atMechanicalLimit, springOverload, not loadCellSafe),
 //     render { part: transform } the parts that move; single frames have them, and so do all frames of a
 //       full solve
 //   staticRender   { part: transform } the parts that do not move with the travel: base, endStop, and the

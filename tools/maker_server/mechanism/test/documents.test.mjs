@@ -174,6 +174,32 @@ describe('solve answer', () => {
     }
   });
 
+  test('any configuration within the sliders, edited or not, gets an answer with finite numbers', () => {
+    let seed = 12345;
+    const next = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const pick = (list) => list[Math.floor(next() * list.length)];
+    for (let k = 0; k < 150; k += 1) {
+      const pedal = pick(['brake', 'clutch', 'throttle']);
+      const p = pedals[pedal];
+      const config = { ...p.defaults };
+      for (const [field, { min, max }] of Object.entries(p.sliders)) config[field] = pick([min, max, min + next() * (max - min)]);
+      for (const [field, { values }] of Object.entries(p.options)) config[field] = pick(values).value;
+      if (pedal === 'brake') config.spacerMm = pick([0, 24, next() * 24]);
+      const body = { config };
+      if (k % 3 === 1) body.edit = { type: 'tune', action: pick(p.tuneActions).id, ...(pedal === 'clutch' && { phase: pick([null, 'tieRod']) }) };
+      if (k % 3 === 2) Object.assign(body, { frames: 'single', travelDeg: next() * p.chart.xMaxDeg });
+      const answer = solve(pedal, body);
+      JSON.stringify(answer, (key, value) => {
+        assert.ok(typeof value !== 'number' || Number.isFinite(value), `${pedal} ${key} in ${JSON.stringify(body)}`);
+        return value;
+      });
+      assert.ok(answer.frames.every((frame) => isNumber(frame.footKgf) && isNumber(frame.springForceN)));
+    }
+  });
+
   test('a single frame is the one at the travel asked, and the same as in the sweep', () => {
     const full = solve('brake', { config: pedals.brake.defaults });
     const single = solve('brake', { config: pedals.brake.defaults, frames: 'single', travelDeg: 10 });
