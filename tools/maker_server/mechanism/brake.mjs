@@ -216,7 +216,9 @@ export function normalize(config) {
   const low = Math.max(min, range.minMeasured);
   const high = Math.min(max, Math.max(low, range.max));
   if (config.preload >= low && config.preload <= high) return { config, note: null };
-  const preload = Math.round(Math.min(high, Math.max(low, config.preload)) * 10) / 10;
+  // To a tenth of a newton, inward, so that the answer's preload is taken as it is when it comes back.
+  const inward = config.preload < low ? Math.ceil(low * 10) / 10 : Math.floor(high * 10) / 10;
+  const preload = inward >= low && inward <= high ? inward : Math.min(high, Math.max(low, config.preload));
   const why = config.preload < low
     ? `With this leverage, tie-rod and springs the springs are preloaded at least ${preload.toFixed(1)} N`
     : `The collar can preload these springs to ${preload.toFixed(1)} N at most`;
@@ -235,6 +237,11 @@ export function build(config) {
   const restLength = cartridgeLength(restPose);
   const range = preloadRange(pair, restLength);
   const preload = config.preload;
+  // What the collar can set, within the slider.
+  const settable = {
+    min: Math.max(describe.sliders.preload.min, range.minMeasured),
+    max: Math.min(describe.sliders.preload.max, Math.max(range.minMeasured, range.max)),
+  };
   const restPairCompression = pair.compressionAt(preload);
   // How far the collar sits in (negative: springs within build tolerance of the shortest the pose allows).
   const collarMm = restPairCompression - range.restCompressionNoCollar;
@@ -369,7 +376,7 @@ export function build(config) {
     limitDeg,
     limitKind,
     travelReachDeg: strokeEnd === null ? linkageEnd : Math.min(strokeEnd, linkageEnd),
-    preloadRange: { min: range.minMeasured, max: Math.max(range.minMeasured, range.max) },
+    preloadRange: settable,
     rest: { footN: restFootN, loadCellN: preload },
     eventTravels: [ptdEndDeg, spacerFirmDeg].filter((t) => t !== null && t > 0 && t < limitDeg),
     frameAt,
@@ -386,7 +393,7 @@ export function build(config) {
       return {
         minPreloadN: range.min,
         minMeasuredPreloadN: range.minMeasured,
-        maxPreloadN: Math.max(range.minMeasured, range.max),
+        maxPreloadN: settable.max,
         ptdEndDeg,
         spacerFirm: firm,
         spacerOptions: spacerOptions(),

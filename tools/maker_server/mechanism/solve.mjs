@@ -182,11 +182,9 @@ export function sliderReachOf(pedal, config, model) {
     reach.endStop = { min, max: round(Math.min(max, Math.max(min, model.travelReachDeg)), 4) };
   }
   if (model.valid && model.preloadRange) {
-    const { min, max } = sliders.preload;
-    reach.preload = {
-      min: round(Math.min(max, Math.max(min, model.preloadRange.min)), 1),
-      max: round(Math.min(max, Math.max(min, model.preloadRange.max)), 1),
-    };
+    // To a tenth of a newton, inward, as the brake takes a preload.
+    const { min, max } = model.preloadRange;
+    reach.preload = { min: Math.min(max, Math.ceil(min * 10) / 10), max: Math.max(min, Math.floor(max * 10) / 10) };
   }
   return reach;
 }

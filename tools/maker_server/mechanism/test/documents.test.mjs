@@ -223,9 +223,13 @@ describe('edits', () => {
     assert.equal(set('springs', 'SS').config.springs, 'SS');
     assert.equal(set('spacerMm', 9).config.spacerMm, 9);
     const loose = set('preload', 0);
-    assert.equal(loose.config.preload, Math.round(loose.summary.minMeasuredPreloadN * 10) / 10);
+    assert.equal(loose.config.preload, Math.ceil(loose.summary.minMeasuredPreloadN * 10) / 10);
     assert.match(loose.editResult.message, /preloaded at least .* N: preload set to/);
     assert.equal(loose.editResult.changed, true);
+    // Sent back as it came, the clamped preload stays and says nothing more.
+    const again = set('maxFoot', 100, loose.config);
+    assert.equal(again.config.preload, loose.config.preload);
+    assert.equal(again.editResult.message, null);
     const broken = set('rod', 55);
     assert.equal(broken.validGeometry, false);
     assert.equal(broken.config.rod, 55);

@@ -196,8 +196,14 @@ describe('geometry', () => {
     }
     assert.deepEqual(answer.sliderReach.faceTilt, { min: -20, max: 20 });
     assert.deepEqual(answer.sliderReach.preload, {
-      min: Math.round(answer.summary.minMeasuredPreloadN * 10) / 10, max: Math.round(answer.summary.maxPreloadN * 10) / 10,
+      min: Math.ceil(answer.summary.minMeasuredPreloadN * 10) / 10, max: Math.floor(answer.summary.maxPreloadN * 10) / 10,
     });
+    // The reach's ends are preloads the brake takes as they are.
+    for (const preload of Object.values(answer.sliderReach.preload)) {
+      const probe = solve('brake', { config: pedals.brake.defaults, edit: { type: 'set', field: 'preload', value: preload } });
+      assert.equal(probe.config.preload, preload);
+      assert.equal(probe.editResult.message, null);
+    }
   });
 });
 
