@@ -132,7 +132,7 @@ describe('dashboard', () => {
     expect(problem.textContent).toContain(
       "The pedal didn't keep the active curve (it is on the linear curve) for profile 1. Your changes are still here: check them and apply again.",
     );
-    expect(sent(postMessage)).toContainEqual({ cmd: 'write_curve', args: expect.objectContaining({ slot: 1 }) });
+    expect(sent(postMessage)).toContainEqual({ cmd: 'write_curve', args: expect.objectContaining({ slot: 1 }) as unknown });
     // The pedal kept the calibration, so only the active profile is left to apply.
     expect(screen.queryByText('Unapplied Changes')).toBeNull();
     expect(screen.getByTestId('apply').textContent).toBe('Apply Configuration (P1: PROFILE 1)');

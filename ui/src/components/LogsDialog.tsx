@@ -30,12 +30,13 @@ const levelStyle: Record<LogEntry['level'], string> = {
 
 export function LogsDialog({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
   const [entries, setEntries] = useState<LogEntry[]>([]);
-
-  useEffect(() => {
-    if (!open) return;
-    setEntries(storedLogs());
-    return onLogsChanged(() => setEntries(storedLogs()));
-  }, [open]);
+  // Each opening shows the list as stored now, and follows it while open.
+  const [readFor, setReadFor] = useState(false);
+  if (open !== readFor) {
+    setReadFor(open);
+    if (open) setEntries(storedLogs());
+  }
+  useEffect(() => (open ? onLogsChanged(() => setEntries(storedLogs())) : undefined), [open]);
 
   const text = logText(entries);
   const empty = entries.length === 0;

@@ -36,11 +36,18 @@ export function UsbAccessDialog({ open, onClose }: { open: boolean; onClose: (ac
   const [details, setDetails] = useState(false);
   const [steamos, setSteamos] = useState(false);
   const [copied, setCopied] = useState(false);
+  // Each opening starts over.
+  const [openedBefore, setOpenedBefore] = useState(open);
+  if (open !== openedBefore) {
+    setOpenedBefore(open);
+    if (open) {
+      setPhase({ step: 'asking' });
+      setDetails(false);
+    }
+  }
 
   useEffect(() => {
     if (!open) return;
-    setPhase({ step: 'asking' });
-    setDetails(false);
     let live = true;
     void platformInfo().then((info) => live && setSteamos(info.steamos));
     invoke('usb_access_status').then(

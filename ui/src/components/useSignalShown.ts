@@ -5,15 +5,13 @@ import { useEffect, useState } from 'react';
 // `returnMs`, for cards that wait before they trust it again).
 export function useNoSignalShown(noSignalNow: boolean, lossMs: number, returnMs = 0): boolean {
   const [shown, setShown] = useState(noSignalNow);
+  const delay = noSignalNow ? lossMs : returnMs;
+  // A change that needs no waiting shows in this very render.
+  if (noSignalNow !== shown && delay === 0) setShown(noSignalNow);
   useEffect(() => {
-    if (noSignalNow === shown) return;
-    const delay = noSignalNow ? lossMs : returnMs;
-    if (delay === 0) {
-      setShown(noSignalNow);
-      return;
-    }
+    if (noSignalNow === shown || delay === 0) return;
     const timer = setTimeout(() => setShown(noSignalNow), delay);
     return () => clearTimeout(timer);
-  }, [noSignalNow, shown, lossMs, returnMs]);
+  }, [noSignalNow, shown, delay]);
   return shown;
 }

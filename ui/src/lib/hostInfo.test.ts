@@ -37,7 +37,7 @@ describe('configurator-server client', () => {
 
   it('sends the client header to the base address without trailing slashes', async () => {
     const fetchImpl = answer(200, JSON.stringify(description));
-    const client = createServerClient('https://vkt.example/v1///', 'remote', fetchImpl as unknown as typeof fetch);
+    const client = createServerClient('https://vkt.example/v1///', 'remote', fetchImpl);
     await expect(client.meta()).resolves.toEqual(description);
     const [url, init] = fetchImpl.mock.calls[0] as unknown as [string, RequestInit];
     expect(url).toBe('https://vkt.example/v1/meta');
@@ -57,7 +57,7 @@ describe('configurator-server client', () => {
     { name: 'a success that is not JSON', kind: 'remote', fetch: answer(200, '<html>'), code: 'INVALID_RESPONSE', message: 'Empty or invalid JSON from /meta.' },
     { name: 'a success of the wrong shape', kind: 'remote', fetch: answer(200, '{"pedals":1}'), code: 'INVALID_RESPONSE', message: "The VKT server sent a configurator description this app can't read." },
   ])('fails on $name', async ({ kind, fetch, code, message, field }) => {
-    const client = createServerClient('https://vkt.example/v1', kind as 'remote', fetch as unknown as typeof globalThis.fetch);
+    const client = createServerClient('https://vkt.example/v1', kind as 'remote', fetch);
     const error = await client.meta().catch((e: unknown) => e);
     expect(error).toBeInstanceOf(ServerError);
     expect(error).toMatchObject({ code, message, ...(field ? { field } : {}) });

@@ -95,7 +95,8 @@ function argumentText(value: unknown): string {
     try {
       return JSON.stringify(value);
     } catch {
-      return String(value);
+      // A cycle: the object's own text is all there is to say.
+      return Object.prototype.toString.call(value);
     }
   }
   return String(value);

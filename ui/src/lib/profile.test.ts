@@ -63,7 +63,7 @@ describe('dirty flag and read-back', () => {
 
   it('names everything the pedal did not keep, in order', () => {
     const written = profile();
-    const read = { ...withChannelValue(profile(), 0, 'scale', 7), curves: [linear(), linear(), [...linear()].reverse()] } as Profile;
+    const read: Profile = { ...withChannelValue(profile(), 0, 'scale', 7), curves: [linear(), linear(), [...linear()].reverse()] };
     const problems = readBackProblems(written, read, 3, 1, 0);
     expect(problems).toEqual(['the calibration', 'the curves', 'the active profile (it is on 1)', 'the active curve (it is on the linear curve)']);
     expect(readBackProblems(written, profile(), 3, 3, 5)).toEqual(['the active curve (it is on 5)']);

@@ -15,7 +15,7 @@ export function installFakeHost(answer: Answer) {
 }
 
 export function sent(postMessage: ReturnType<typeof installFakeHost>): unknown[] {
-  return postMessage.mock.calls.map(([text]) => JSON.parse(text));
+  return postMessage.mock.calls.map(([text]) => JSON.parse(text) as unknown);
 }
 
 export function deferred<T>() {

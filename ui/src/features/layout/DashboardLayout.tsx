@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 
 import { invoke } from '../../bridge';
@@ -21,18 +21,7 @@ import { Sidebar } from './Sidebar';
 // server-availability watcher; leaving the paths ends both and their timers.
 export function DashboardLayout() {
   const navigate = useNavigate();
-  const navigateRef = useRef(navigate);
-  navigateRef.current = navigate;
-
-  const [session] = useState(
-    () =>
-      new PedalSession({
-        invoke,
-        appVersion,
-        navigateHome: () => navigateRef.current('/'),
-        backgroundRate: backgroundRefreshHz,
-      }),
-  );
+  const [session] = useState(() => new PedalSession({ invoke, appVersion, backgroundRate: backgroundRefreshHz }));
   const [watcher] = useState(() => new ServerAvailabilityWatcher(serverClient));
   const [showDebug, setShowDebug] = useState(false);
   const [expanded, setExpanded] = useState(() => readSidebarExpanded());
@@ -41,6 +30,7 @@ export function DashboardLayout() {
     session.start();
     return () => session.stop();
   }, [session]);
+  useEffect(() => session.onReturnToSetup(() => navigate('/')), [session, navigate]);
 
   // Tests (browser tests through the bridge shim, the real window under WebDriver) reach the session for
   // edits whose controls live on other pages.

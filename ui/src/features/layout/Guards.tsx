@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useState } from 'react';
 import { useBlocker } from 'react-router-dom';
 
 import { closeWindow, onCloseRequested } from '../../bridge';
@@ -42,16 +42,15 @@ async function close() {
 export function CloseGuard() {
   const { dirty, loadedSlot } = useSessionState();
   const [asking, setAsking] = useState(false);
-  const dirtyNow = useRef(dirty);
-  dirtyNow.current = dirty;
+  const closeRequested = useEffectEvent(() => {
+    if (dirty) setAsking(true);
+    else void close();
+  });
 
   useEffect(() => {
     let lift: (() => void) | null = null;
     let gone = false;
-    onCloseRequested(() => {
-      if (dirtyNow.current) setAsking(true);
-      else void close();
-    }).then(
+    onCloseRequested(() => closeRequested()).then(
       (unwatch) => {
         if (gone) unwatch();
         else lift = unwatch;

@@ -1,6 +1,6 @@
 import * as Checkbox from '@radix-ui/react-checkbox';
 import { Check, LoaderCircle, Plug, ShieldAlert } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 
 import { invoke } from '../../bridge';
@@ -99,8 +99,7 @@ export function SetupPage() {
   }
 
   // Keeps looking for the pedal while automatic connection is on.
-  const connectRef = useRef(connect);
-  connectRef.current = connect;
+  const connectAutomatically = useEffectEvent(() => connect(true));
   useEffect(() => {
     if (!autoConnect || accessMissing) return;
     let live = true;
@@ -113,7 +112,7 @@ export function SetupPage() {
           console.info('[Setup] Auto-connect detected device, initiating connection sequence.');
           autoDetectedLogged.current = true;
         }
-        await connectRef.current(true);
+        await connectAutomatically();
       } catch {
         // The next look tries again.
       }
@@ -137,7 +136,7 @@ export function SetupPage() {
     if (!setUp) return;
     setAccessMissing(false);
     setTimeout(() => {
-      if (mounted.current) void connectRef.current(false);
+      if (mounted.current) void connect(false);
     }, RECONNECT_AFTER_ACCESS_MS);
   }
 

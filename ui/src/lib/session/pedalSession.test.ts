@@ -22,7 +22,6 @@ function start(pedal = new FakePedal(), deps: Partial<SessionDeps> = {}) {
   const session = new PedalSession({
     invoke: pedal.invoke,
     appVersion: async () => '1.2.3',
-    navigateHome,
     hasFocus: () => true,
     isHidden: () => false,
     // A display frame every 16 ms.
@@ -32,6 +31,7 @@ function start(pedal = new FakePedal(), deps: Partial<SessionDeps> = {}) {
     },
     ...deps,
   });
+  session.onReturnToSetup(navigateHome);
   session.start();
   return { session, pedal, navigateHome };
 }

@@ -63,8 +63,6 @@ export interface BrakeSetupContext {
 export interface SessionDeps {
   invoke: typeof bridgeInvoke;
   appVersion: () => Promise<string>;
-  // The 60-second return to Setup after the pedal went away.
-  navigateHome: () => void;
   // Brake zero and foot-force table at connect; without it the session keeps the defaults.
   setUpBrake?: (context: BrakeSetupContext) => Promise<BrakeValues>;
   isHidden?: () => boolean;
@@ -140,6 +138,7 @@ export class PedalSession {
   #live: LiveState = ZERO_LIVE;
   readonly #listeners = new Set<() => void>();
   readonly #liveListeners = new Set<() => void>();
+  readonly #returnListeners = new Set<() => void>();
 
   #alive = false;
   #generation = 0;
@@ -190,6 +189,12 @@ export class PedalSession {
     this.#state = next;
     for (const listener of this.#listeners) listener();
   }
+
+  // The 60-second return to Setup after the pedal went away.
+  onReturnToSetup = (listener: () => void): (() => void) => {
+    this.#returnListeners.add(listener);
+    return () => this.#returnListeners.delete(listener);
+  };
 
   #setLive(live: LiveState): void {
     this.#live = live;
@@ -490,7 +495,7 @@ export class PedalSession {
     if (this.#returnTimer === null) {
       this.#returnTimer = setTimeout(() => {
         this.#returnTimer = null;
-        if (this.#alive) this.#deps.navigateHome();
+        if (this.#alive) for (const listener of this.#returnListeners) listener();
       }, RETURN_TO_SETUP_MS);
     }
     this.#after(generation, RECONNECT_AFTER_LOSS_MS, () => void this.#attempt(generation));
