@@ -1,0 +1,84 @@
+import { errorText } from '../errorText';
+import { nextPoll, pollFailed } from './rules';
+import type { Runs } from './runs';
+import { Store } from './store';
+import { HIDDEN_POLL_MS, LIVE_VIEW_INTERVAL_MS, ZERO_LIVE, type Invoke, type LiveState } from './types';
+
+export interface LiveFeedDeps {
+  invoke: Invoke;
+  isHidden: () => boolean;
+  hasFocus: () => boolean;
+  nextFrame: (callback: () => void) => () => void;
+  backgroundRate: () => number;
+  now: () => number;
+}
+
+// The pedal's live values: one read per display frame while the window has focus (slower without focus or
+// while hidden), shown at most once per 16 ms; a row of failed reads lasting 2 s means the pedal is gone.
+// Kept apart from the session state so that only the live read-outs re-render at the display rate.
+export class LiveFeed {
+  readonly store = new Store<LiveState>(ZERO_LIVE);
+  #errorSince: number | null = null;
+  #lastShown: number | null = null;
+
+  constructor(
+    private readonly runs: Runs,
+    private readonly deps: LiveFeedDeps,
+    private readonly pedalLost: () => void,
+  ) {}
+
+  start(generation: number): void {
+    this.#errorSince = null;
+    this.#step(generation);
+  }
+
+  // Zero while no pedal answers; whether a reading ever arrived in this session is kept.
+  clear(): void {
+    this.#errorSince = null;
+    this.store.replace({ ...ZERO_LIVE, received: this.store.get().received });
+  }
+
+  #step(generation: number): void {
+    if (!this.runs.current(generation)) return;
+    if (this.deps.isHidden()) this.runs.after(generation, HIDDEN_POLL_MS, () => this.#poll(generation));
+    else this.#poll(generation);
+  }
+
+  #poll(generation: number): void {
+    this.deps.invoke('read_live_values').then(
+      (values) => {
+        if (!this.runs.current(generation)) return;
+        this.#errorSince = null;
+        const now = this.deps.now();
+        if (this.#lastShown === null || now - this.#lastShown >= LIVE_VIEW_INTERVAL_MS) {
+          this.#lastShown = now;
+          this.store.replace({ raw: { ...values.raw }, gamepad: { ...values.gamepad }, received: true });
+        }
+        this.#schedule(generation);
+      },
+      (error: unknown) => {
+        if (!this.runs.current(generation)) return;
+        const text = errorText(error);
+        const row = pollFailed(text, this.#errorSince, this.deps.now());
+        this.#errorSince = row.since;
+        if (row.started) console.warn('[Telemetry] Hardware poll error detected (USB Dropout/Panic):', text);
+        if (row.lost) {
+          this.pedalLost();
+          return;
+        }
+        this.#schedule(generation);
+      },
+    );
+  }
+
+  #schedule(generation: number): void {
+    // Hidden: the step waits its one second by itself.
+    if (this.deps.isHidden()) {
+      this.#step(generation);
+      return;
+    }
+    const next = nextPoll(this.deps.hasFocus(), this.deps.backgroundRate());
+    if (next.after === 'frame') this.runs.atFrame(generation, this.deps.nextFrame, () => this.#step(generation));
+    else this.runs.after(generation, next.after, () => this.#step(generation));
+  }
+}
