@@ -235,11 +235,12 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         );
     }
 
-    // Unapplied changes: what the close button's guard is there for.
-    const editSomething = () =>
-        execute(`const session = window.__vktSession;
-                 session.setChannelValue(1, 'offset', session.getState().profile.config.ch2_offset + 1000);
-                 return session.getState().dirty;`);
+    // Unapplied changes, made as a user makes them: what the close button's guard is there for.
+    const showsUnappliedChanges = () => execute("return !!document.querySelector('[data-testid=\"revert\"]');");
+    async function editSomething() {
+        await click('[data-testid="start-ch2-plus"]');
+        return eventually('the edit showing as unapplied', showsUnappliedChanges);
+    }
     const closeDialogShown = () =>
         execute(`return document.querySelector('[data-testid="unapplied-changes-dialog"]')?.textContent ?? null;`);
     // Every program of this run writes the same log; each that ends normally adds its own last words.
@@ -483,7 +484,7 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         await eventually('the dialog closing', async () => (await closeDialogShown()) === null);
         await sleep(500);
         assert.ok(running(program), 'the window closed although the user stayed');
-        assert.equal(await execute('return window.__vktSession.getState().dirty;'), true);
+        assert.equal(await showsUnappliedChanges(), true);
 
         pressCloseButton(program);
         await eventually('the page asking again', closeDialogShown);

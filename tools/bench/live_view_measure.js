@@ -7,7 +7,7 @@
 //   control  the live loop stopped; this script updates the same meter elements every frame with values of
 //            its own, without calling the core: what the web view manages when nothing but drawing is done.
 // Per phase: every animation frame's time, and (live) every poll's send and answer time and every hand-over
-// of fresh values to the view (the session's live listeners). The harness turns them into figures.
+// of fresh values to the view (a change of the meters' text). The harness turns them into figures.
 // Marks each phase's start and end ("phase-start"/"phase-end"), where the hook reads the main thread's CPU
 // time. Reports {"done": {...}} through the "vktbench" handler; the hook prints it as one "vkt-bench" line.
 (() => {
@@ -34,8 +34,11 @@
   const polls = [];
   const bridge = handlers.vkt;
   const post = bridge.postMessage.bind(bridge);
+  // Set once the live phase is over: the live loop's next poll then never gets an answer, which stops it.
+  let holdPolls = false;
   bridge.postMessage = (text) => {
     if (typeof text !== 'string' || !text.includes('"read_live_values"')) return post(text);
+    if (holdPolls) return new Promise(() => undefined);
     const poll = { sent: performance.now(), answered: null };
     polls.push(poll);
     return post(text).then((reply) => {
@@ -69,9 +72,10 @@
     };
   };
 
-  const livePhase = async (session) => {
+  const livePhase = async () => {
     const updates = [];
-    const unsubscribe = session.subscribeLive(() => {
+    // The meters' text changes when the interface hands fresh values to the view.
+    const observer = new MutationObserver(() => {
       // The newest answered poll is the one whose values the session just took.
       let source = null;
       for (let i = polls.length - 1; i >= 0; i--) {
@@ -82,6 +86,10 @@
       }
       updates.push({ at: performance.now(), sent: source ? source.sent : null });
     });
+    for (const key of CHANNELS) {
+      const value = document.querySelector(`[data-testid="active-output-${key}-value"]`);
+      observer.observe(value, { characterData: true, childList: true, subtree: true });
+    }
     const firstPoll = polls.length;
     mark({ mark: 'phase-start', phase: 'live' });
     const started = performance.now();
@@ -90,7 +98,7 @@
     const frames = stopFrames();
     const ended = performance.now();
     mark({ mark: 'phase-end', phase: 'live' });
-    unsubscribe();
+    observer.disconnect();
     return {
       started,
       ended,
@@ -133,18 +141,16 @@
 
   (async () => {
     try {
-      // The interface hands its pedal session to test harnesses, which it knows by their bridge shim; the real
-      // bridge stays the one every call takes.
-      window.__vktShim = bridge;
+      // As an owner who ticked "Do not ask me this again": the dashboard opens without the wizard.
+      localStorage.setItem('vkt_skip_wizard', 'true');
       const connect = await until('the Setup page', () => document.querySelector('[data-testid="connect"]'));
       connect.click();
-      const session = await until('the pedal session', () => window.__vktSession);
-      await until('the live values', () => session.getState().status === 'connected' && session.getLive().received);
+      await until('the pedal connected', () => document.querySelector('[data-testid="connection-status"]')?.textContent === 'connected');
       await until('the meters', () => CHANNELS.every((key) => document.querySelector(`[data-testid="active-output-${key}"]`)));
       await sleep(CONFIG.settleMs);
-      const live = await livePhase(session);
+      const live = await livePhase();
       // The live loop ends here; the meters keep their last values until the control draws its own.
-      session.stop();
+      holdPolls = true;
       await sleep(500);
       const control = await controlPhase();
       mark({ done: { live, control, config: CONFIG } });

@@ -4,7 +4,6 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { PageErrorBoundary, resetAppData } from './components/PageErrorBoundary';
 import { forgetHostInfo } from './lib/hostInfo';
-import type { PedalSession } from './lib/session/pedalSession';
 import { sent } from './test/fakeHost';
 import { FakePedal } from './test/fakePedal';
 import { installPedalHost } from './test/pedalHost';
@@ -19,13 +18,16 @@ beforeEach(() => {
 function open(path: string, pedal = new FakePedal()) {
   window.history.replaceState(null, '', path);
   const host = installPedalHost(pedal);
-  // The browser-test hook exposes the session, as it does under the end-to-end harness.
-  window.__vktShim = window.webkit!.messageHandlers!.vkt!;
   render(<App />);
   return host;
 }
 
-const session = () => (window as unknown as { __vktSession: PedalSession }).__vktSession;
+// One press of a minus or plus button of a channel card.
+const press = (testId: string) => {
+  const button = screen.getByTestId(testId);
+  fireEvent.pointerDown(button, { button: 0 });
+  fireEvent.pointerUp(button);
+};
 const dashboardReady = () => screen.findByTestId('apply-bar', {}, { timeout: 5000 });
 
 describe('shell', () => {
@@ -118,7 +120,7 @@ describe('dashboard', () => {
     const pedal = new FakePedal();
     const { postMessage } = open('/dashboard', pedal);
     await dashboardReady();
-    act(() => session().setChannelValue(1, 'scale', 1_000_000));
+    press('end-ch2-minus');
     expect(screen.getByTestId('apply').textContent).toBe('Apply Configuration (P1: PROFILE 1)');
     expect(screen.getByText('Unapplied Changes')).toBeTruthy();
     expect(screen.getByTestId('unapplied-output-ch2')).toBeTruthy();
@@ -145,7 +147,7 @@ describe('dashboard', () => {
     const requestClose = () => act(() => window.__vktBridge!.receive({ event: 'vkt://close-requested', payload: null }));
     const closes = () => sent(postMessage).filter((message) => (message as { host?: string }).host === 'close_window').length;
 
-    act(() => session().setChannelValue(0, 'offset', 1));
+    press('start-ch1-plus');
     requestClose();
     const dialog = await screen.findByTestId('unapplied-changes-dialog');
     expect(dialog.textContent).toContain('Closing the app discards your unapplied changes to P1.');

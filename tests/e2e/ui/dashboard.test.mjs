@@ -15,7 +15,10 @@ async function toDashboard(harness, { compatible = true } = {}) {
 }
 
 const applyText = (page) => page.getByTestId('apply').textContent();
-const session = (page, call) => page.evaluate(call);
+// The profile being edited is the active one until another is loaded.
+const activeSlot = async (page) => Number(/P(\d+)/.exec(await page.getByTestId('active-profile').textContent())[1]);
+// A text of a channel card's start or end row, as the user reads it.
+const shown = (page, id) => page.getByTestId(id).first().evaluate((element) => element.value ?? element.textContent);
 
 describe('with the simulated pedal', () => {
   let harness;
@@ -47,12 +50,9 @@ describe('with the simulated pedal', () => {
 
   test('applies an edited value to the pedal', async () => {
     const { page, core } = harness;
-    const slot = await session(page, () => window.__vktSession.getState().loadedSlot);
+    const slot = await activeSlot(page);
     const before = (await core.call('read_calibration', { slot })).ok;
-    await session(page, () => {
-      const { profile } = window.__vktSession.getState();
-      window.__vktSession.setChannelValue(2, 'offset', profile.config.ch3_offset + 2500);
-    });
+    await page.getByTestId('start-ch3-plus').click();
     await page.getByText('Unapplied Changes').waitFor();
     await page.getByTestId('unapplied-output-ch3').waitFor();
     assert.match(await applyText(page), /^Apply Configuration \(P\d+: .+\)$/);
@@ -60,18 +60,19 @@ describe('with the simulated pedal', () => {
     await page.getByTestId('apply').click();
     await page.getByTestId('apply').filter({ hasText: 'Applied Successfully' }).waitFor(TIMEOUT);
     const after = (await core.call('read_calibration', { slot })).ok;
-    assert.equal(after.ch3_offset, before.ch3_offset + 2500);
+    assert.equal(after.ch3_offset, before.ch3_offset + 250);
     assert.equal(await page.getByText('Unapplied Changes').count(), 0);
   });
 
   test('reverts edits', async () => {
     const { page } = harness;
-    const slot = await session(page, () => window.__vktSession.getState().loadedSlot);
-    await session(page, () => window.__vktSession.setChannelValue(1, 'offset', 1234));
+    const slot = await activeSlot(page);
+    const before = await shown(page, 'start-ch2-field');
+    await page.getByTestId('start-ch2-plus').click();
+    assert.notEqual(await shown(page, 'start-ch2-field'), before);
     await page.getByTestId('revert').click();
     await page.getByText('Unapplied Changes').waitFor({ state: 'detached', ...TIMEOUT });
-    const offset = await session(page, () => window.__vktSession.getState().profile.config.ch2_offset);
-    assert.notEqual(offset, 1234);
+    assert.equal(await shown(page, 'start-ch2-field'), before);
     assert.ok(harness.logLines().includes(`[Telemetry] Reverting changes, fetching preset ${slot} from hardware.`));
   });
 
@@ -79,7 +80,7 @@ describe('with the simulated pedal', () => {
     const { page, hostCalls } = harness;
     assert.ok(hostCalls.some((call) => call.host === 'close_guard' && call.on === true));
     const closes = () => hostCalls.filter((call) => call.host === 'close_window').length;
-    await session(page, () => window.__vktSession.setChannelValue(1, 'offset', 4321));
+    await page.getByTestId('start-ch2-plus').click();
     harness.push({ event: 'vkt://close-requested', payload: null });
     const dialog = page.getByTestId('unapplied-changes-dialog');
     await dialog.waitFor(TIMEOUT);
@@ -106,13 +107,14 @@ describe('with a pedal that acknowledges the choice of the active profile but ke
   test('reports exactly what the pedal did not keep, and keeps the edits', async () => {
     const { page, core } = harness;
     await toDashboard(harness);
-    const slot = await session(page, () => window.__vktSession.getState().loadedSlot);
+    const slot = await activeSlot(page);
     // The pedal starts on the linear curve, so the initial sync already meets the fault.
     const syncLost = `[Telemetry] The pedal didn't keep the initial sync: its active curve is 0, not ${slot}.`;
     for (let i = 0; i < 100 && !harness.logLines().includes(syncLost); i++) await new Promise((resolve) => setTimeout(resolve, 50));
     assert.ok(harness.logLines().includes(syncLost), harness.logLines().join('\n'));
-    const scale = await session(page, () => window.__vktSession.getState().profile.config.ch1_scale + 250);
-    await page.evaluate((value) => window.__vktSession.setChannelValue(0, 'scale', value), scale);
+    const scale = (await core.call('read_calibration', { slot })).ok.ch1_scale + 250;
+    await page.getByTestId('end-ch1-plus').click();
+    const endShown = await shown(page, 'end-ch1-value');
     await page.getByTestId('apply').click();
 
     const problem = page.getByTestId('save-problem');
@@ -123,7 +125,7 @@ describe('with a pedal that acknowledges the choice of the active profile but ke
     );
     // What did stick is written, and the edits are still there to apply again.
     assert.equal((await core.call('read_calibration', { slot })).ok.ch1_scale, scale);
-    assert.equal(await session(page, () => window.__vktSession.getState().profile.config.ch1_scale), scale);
+    assert.equal(await shown(page, 'end-ch1-value'), endShown);
     assert.match(await applyText(page), /^Apply Configuration \(P\d+: .+\)$/);
     assert.ok(harness.logLines().some((line) => line.startsWith("[Telemetry] Hardware apply failed: The pedal didn't keep the active curve")));
   });

@@ -22,10 +22,9 @@ for (const theme of ['light', 'dark']) {
     await page.waitForURL('**/dashboard', { timeout: 15000 });
     await page.getByTestId('connection-status').filter({ hasText: 'connected' }).waitFor({ timeout: 15000 });
     // An edit, so that the apply bar and the "Unapplied Output" meters show.
-    await page.evaluate(() => {
-      const { profile } = window.__vktSession.getState();
-      window.__vktSession.setChannelValue(1, 'scale', Math.round(profile.config.ch2_scale * 0.8));
-    });
+    const brakeEnd = page.getByTestId('end-ch2-field');
+    await brakeEnd.fill((Number(await brakeEnd.inputValue()) * 0.8).toFixed(1));
+    await brakeEnd.press('Enter');
     await page.waitForTimeout(1500);
     await page.screenshot({ path: path.join(folder, `dashboard-${theme}.png`) });
   } finally {

@@ -7,6 +7,7 @@ import type { ChannelInfo } from '../../lib/pedal';
 import { channelValue } from '../../lib/profile';
 import { hasNoSignal } from '../../lib/signal';
 import { Meter } from './Meter';
+import { RangeFineTuning } from './RangeFineTuning';
 
 export const SIGNAL_LOSS_MS = 500;
 
@@ -45,7 +46,7 @@ export function ChannelCard({ channel }: { channel: ChannelInfo }) {
             {noSignal ? 'NO SIGNAL' : 'CONNECTED'}
           </span>
         </header>
-        {/* Range fine-tuning controls sit here, between the title and the meters. */}
+        <RangeFineTuning channel={channel} />
         <Meter label="Active Output" value={live.gamepad[channel.axis]} testId={`active-output-${channel.key}`} />
         {showPreview && <Meter label="Unapplied Output" value={preview} tone="amber" testId={`unapplied-output-${channel.key}`} />}
       </div>

@@ -32,17 +32,6 @@ export function DashboardLayout() {
   }, [session]);
   useEffect(() => session.onReturnToSetup(() => navigate('/')), [session, navigate]);
 
-  // Tests (browser tests through the bridge shim, the real window under WebDriver) reach the session for
-  // edits whose controls live on other pages.
-  useEffect(() => {
-    if (!window.__vktShim && !navigator.webdriver) return;
-    const hooks = window as unknown as { __vktSession?: PedalSession };
-    hooks.__vktSession = session;
-    return () => {
-      if (hooks.__vktSession === session) delete hooks.__vktSession;
-    };
-  }, [session]);
-
   useEffect(() => {
     watcher.start();
     return () => watcher.stop();
