@@ -1,4 +1,5 @@
 import type { CalibrationConfig, CurveSet } from '../bridge';
+import { CURVE_POINTS } from './curves';
 import { CHANNELS } from './pedal';
 
 export type Curves = [number[], number[], number[]];
@@ -9,8 +10,6 @@ export interface Profile {
   config: CalibrationConfig;
   curves: Curves;
 }
-
-export const CURVE_POINTS = 17;
 
 // The pedal's curve report names channel 1 "accelerator" and channel 3 "clutch".
 export function profileFromPedal(config: CalibrationConfig, curves: CurveSet): Profile {
