@@ -454,6 +454,42 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         assert.deepEqual(signals, ['CONNECTED', 'CONNECTED', 'CONNECTED']);
     });
 
+    it('opens a curve editor whose plot and live marker work in the web view', async () => {
+        // The previous case left the live dashboard showing.
+        await click('[data-testid="open-editor-ch2"]');
+        const editor = () =>
+            execute(`const editor = document.querySelector('[data-testid="curve-editor"]');
+                     if (!editor) return null;
+                     const marker = editor.querySelector('[data-testid="live-marker"]');
+                     return { title: editor.querySelector('h2').textContent,
+                              nodes: editor.querySelectorAll('[data-testid^="curve-node-"]').length,
+                              curve: editor.querySelector('[data-testid="working-curve"]').getAttribute('d'),
+                              out: marker.querySelector('[data-testid="live-out"]').textContent,
+                              at: marker.getAttribute('transform') };`);
+        const first = await eventually('the editor opening', editor);
+        assert.equal(first.title, 'Brake Interpolation Editor');
+        assert.equal(first.nodes, 17);
+        assert.match(first.curve, /^M0 100 L6\.25 93\.75 /);
+        assert.match(first.out, /^OUT: \d+%$/);
+        // The simulated brake moves: its live reading reaches the marker frame after frame.
+        await eventually('the live marker moving', async () => (await editor()).at !== first.at);
+
+        await click('[data-testid="curve-node-8"]');
+        const nudged = await executeAsync(`
+            const done = arguments[arguments.length - 1];
+            const node = document.querySelector('[data-testid="curve-node-8"]');
+            const before = Number(node.getAttribute('aria-valuenow'));
+            node.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true }));
+            requestAnimationFrame(() => done(Number(node.getAttribute('aria-valuenow')) - before));`);
+        assert.equal(nudged, 655);
+        await click('[data-testid="curve-editor"] button[aria-label="Close"]');
+        await eventually('the editor closing', async () => (await editor()) === null);
+        assert.equal(
+            await execute("return document.querySelector('[data-testid=\"apply-bar\"]').textContent.includes('Unapplied Changes');"),
+            false,
+        );
+    });
+
     it('ends the program cleanly when the session is deleted', async () => {
         const [program] = programProcesses();
         assert.ok(program, 'the program is not running under the driver');

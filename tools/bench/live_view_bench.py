@@ -3,10 +3,14 @@
 
 Each run starts the program with the simulated pedal and its bench hook (VKT_BENCH=1,
 core/webview_host_bench.cpp) injecting tools/bench/live_view_measure.js, which connects from Setup and
-measures, in that one run, the live dashboard and then a control: the same meter elements updated every
-frame by the page itself, without calling the core. Printed per run and as the median of runs:
+measures, in that one run, the live dashboard, then the same with a curve node dragged every frame in the
+editor over it, and then a control: the same meter elements updated every frame by the page itself, without
+calling the core. Printed per run and as the median of runs:
 
-  frames per second     live against control (goal: live at least 0.98x control)
+  frames per second     live against control (goal: live at least 0.98x control), and dragging against
+                        live (goal: dragging at least 0.98x live: the drag must not slow the live view)
+  drag frames           the share of the drag phase's frames that showed a new curve, a moved live marker
+                        and a new meter value behind the editor
   fresh frames          share of the live phase's frames painted with values newer than the frame before
                         (goal: all)
   polls per second      read_live_values calls of the live loop
@@ -42,6 +46,7 @@ BENCH_DIR = Path(__file__).resolve().parent
 GOAL_FPS_RATIO = 0.98
 GOAL_FRESH_SHARE = 1.0
 GOAL_AGE_SLACK_MS = 2.0
+GOAL_DRAG_RATIO = 0.98
 
 
 def measuring_script(out_dir, args):
@@ -156,7 +161,23 @@ def figures_of(page):
     # What one poll costs the main thread beyond drawing: its share of the difference between the phases.
     extra_ms_per_s = (figures["main_thread_live"] - figures["main_thread_control"]) * 1000.0
     figures["main_thread_us_per_poll"] = extra_ms_per_s * 1000.0 / figures["polls_per_s"] if figures["polls_per_s"] else 0.0
+    figures.update(drag_figures(page["drag"], live_fps))
+    figures["main_thread_drag"] = main_thread_share(phases["drag"])
     return figures
+
+
+def drag_figures(drag, live_fps):
+    """Frames of the drag phase and how many of them showed each of its moving parts anew."""
+    frames = drag["frames"]
+    shown = max(1, len(frames) - 1)
+    fps = frame_rate(frames)
+    return {
+        "drag_fps": fps,
+        "drag_ratio": fps / live_fps if live_fps else 0.0,
+        "drag_curve_share": drag["changes"]["curve"] / shown,
+        "drag_marker_share": drag["changes"]["marker"] / shown,
+        "drag_meter_share": drag["changes"]["meter"] / shown,
+    }
 
 
 ROWS = [
@@ -177,6 +198,12 @@ ROWS = [
     ("main_thread_live", "program main thread busy, live", "{:.1%}", "", None),
     ("main_thread_control", "program main thread busy, control", "{:.1%}", "", None),
     ("main_thread_us_per_poll", "  main thread per poll, live minus control (µs)", "{:.0f}", "", None),
+    ("drag_fps", "frames per second, dragging a node over the live view", "{:.1f}", "", None),
+    ("drag_ratio", "dragging / live", "{:.3f}", f"≥ {GOAL_DRAG_RATIO}", lambda v, f: v >= GOAL_DRAG_RATIO),
+    ("drag_curve_share", "  drag frames with the curve redrawn", "{:.2%}", "", None),
+    ("drag_marker_share", "  drag frames with the live marker moved", "{:.2%}", "", None),
+    ("drag_meter_share", "  drag frames with a new meter value behind the editor", "{:.2%}", "", None),
+    ("main_thread_drag", "program main thread busy, dragging", "{:.1%}", "", None),
 ]
 
 
@@ -219,15 +246,16 @@ def main():
         argv = [str(program), *shlex.split(args.program_args)]
         log_path = Path(work) / "program.log"
         runs = []
-        print(f"Xvfb {display}; {args.runs} runs; live and control phases of {args.phase_ms} ms each")
+        print(f"Xvfb {display}; {args.runs} runs; live, drag and control phases of {args.phase_ms} ms each")
         with open(log_path, "w") as log_file:
             for index in range(args.runs):
                 log_file.write(f"--- run {index}\n")
                 log_file.flush()
                 figures = figures_of(run_program(argv, env, args.timeout, log_file))
                 runs.append(figures)
-                print(f"  run {index + 1}: {figures['live_fps']:.1f} fps live / {figures['control_fps']:.1f} "
-                      f"control, {figures['fresh_share']:.2%} fresh, {figures['polls_per_s']:.1f} polls/s, "
+                print(f"  run {index + 1}: {figures['live_fps']:.1f} fps live / {figures['drag_fps']:.1f} dragging / "
+                      f"{figures['control_fps']:.1f} control, {figures['fresh_share']:.2%} fresh, "
+                      f"{figures['polls_per_s']:.1f} polls/s, "
                       f"age median {figures['age_median_ms']:.1f} ms, max {figures['age_max_ms']:.1f} ms"
                       + ("" if figures["has_focus"] else " (the window had no focus)"), flush=True)
         median = {key: statistics.median(run[key] for run in runs) for key, *_ in ROWS}

@@ -2,8 +2,11 @@
 // VKT_BENCH_SCRIPT=this file) for tools/bench/live_view_bench.py.
 //
 // In the real interface with the simulated pedal: connects from Setup as a user does, waits for the live
-// dashboard, then measures two phases of equal length, one after the other:
+// dashboard, then measures three phases of equal length, one after the other:
 //   live     the interface as it is: its live loop polls read_live_values and updates the three meters;
+//   drag     the live loop still running, the throttle's curve editor open over the dashboard, and one of
+//            its nodes dragged up and down by a pointer move every frame: the editor redraws the curve and
+//            its live marker while the meters behind it keep going;
 //   control  the live loop stopped; this script updates the same meter elements every frame with values of
 //            its own, without calling the core: what the web view manages when nothing but drawing is done.
 // Per phase: every animation frame's time, and (live) every poll's send and answer time and every hand-over
@@ -110,6 +113,55 @@
     };
   };
 
+  // Per frame of the drag phase: whether the working curve, the editor's live marker and the throttle's meter
+  // behind the editor changed since the frame before.
+  const dragPhase = async () => {
+    document.querySelector('[data-testid="launch-editor-ch3"]').click();
+    const editor = await until('the curve editor', () => document.querySelector('[data-testid="curve-editor"]'));
+    const plot = editor.querySelector('[data-testid="editor-plot"]');
+    const node = editor.querySelector('[data-testid="curve-node-8"]');
+    const curve = editor.querySelector('[data-testid="working-curve"]');
+    const marker = editor.querySelector('[data-testid="live-marker"]');
+    const meterValue = meter('ch3').value;
+    await sleep(500);
+    const box = plot.getBoundingClientRect();
+    const grip = node.getBoundingClientRect();
+    const x = grip.left + grip.width / 2;
+    const pointer = (type, y) =>
+      new PointerEvent(type, {
+        bubbles: true, cancelable: true, composed: true, pointerId: 1, pointerType: 'mouse', isPrimary: true,
+        button: 0, buttons: type === 'pointerup' ? 0 : 1, clientX: x, clientY: y,
+      });
+    node.dispatchEvent(pointer('pointerdown', grip.top + grip.height / 2));
+    const frames = [];
+    const changes = { curve: 0, marker: 0, meter: 0 };
+    let last = null;
+    let running = true;
+    let step = 0;
+    const tick = (time) => {
+      if (!running) return;
+      frames.push(time);
+      const seen = { curve: curve.getAttribute('d'), marker: marker.getAttribute('transform'), meter: meterValue.textContent };
+      if (last) for (const key of Object.keys(changes)) if (seen[key] !== last[key]) changes[key] += 1;
+      last = seen;
+      step += 1;
+      // Up and down through most of the plot, about once every 1.5 s at 60 frames a second.
+      plot.dispatchEvent(pointer('pointermove', box.top + box.height * (0.5 + 0.4 * Math.sin(step / 15))));
+      requestAnimationFrame(tick);
+    };
+    mark({ mark: 'phase-start', phase: 'drag' });
+    const started = performance.now();
+    requestAnimationFrame(tick);
+    await sleep(CONFIG.phaseMs);
+    running = false;
+    const ended = performance.now();
+    mark({ mark: 'phase-end', phase: 'drag' });
+    plot.dispatchEvent(pointer('pointerup', box.top + box.height / 2));
+    editor.querySelector('button[aria-label="Close"]').click();
+    await until('the editor closing', () => !document.querySelector('[data-testid="curve-editor"]'));
+    return { started, ended, frames, changes, moves: step };
+  };
+
   const controlPhase = async () => {
     const meters = CHANNELS.map(meter);
     const frames = [];
@@ -149,11 +201,12 @@
       await until('the meters', () => CHANNELS.every((key) => document.querySelector(`[data-testid="active-output-${key}"]`)));
       await sleep(CONFIG.settleMs);
       const live = await livePhase();
+      const drag = await dragPhase();
       // The live loop ends here; the meters keep their last values until the control draws its own.
       holdPolls = true;
       await sleep(500);
       const control = await controlPhase();
-      mark({ done: { live, control, config: CONFIG } });
+      mark({ done: { live, drag, control, config: CONFIG } });
     } catch (error) {
       mark({ done: { failed: String(error && error.stack ? error.stack : error) } });
     }

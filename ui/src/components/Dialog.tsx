@@ -18,6 +18,7 @@ export function Dialog({
   footer,
   testId,
   wide = false,
+  keepOnOutsideClick = false,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -27,6 +28,8 @@ export function Dialog({
   footer?: ReactNode;
   testId?: string;
   wide?: boolean;
+  // For dialogs holding work that a stray click beside them should not throw away.
+  keepOnOutsideClick?: boolean;
 }) {
   return (
     <RadixDialog.Root open={open} onOpenChange={onOpenChange}>
@@ -35,6 +38,7 @@ export function Dialog({
         <RadixDialog.Content
           className={`${content} ${wide ? 'w-[min(56rem,calc(100vw-2rem))]' : ''}`}
           data-testid={testId}
+          onInteractOutside={keepOnOutsideClick ? (event) => event.preventDefault() : undefined}
         >
           <div className="flex items-start justify-between gap-4">
             <div className="space-y-1">

@@ -5,6 +5,8 @@ import { CHANNELS } from '../../lib/pedal';
 import { Alerts } from './Alerts';
 import { ApplyBar } from './ApplyBar';
 import { ChannelCard } from './ChannelCard';
+import { CurveCards } from './curves/CurveCards';
+import { ProfilePanel } from './profiles/ProfilePanel';
 
 export function DashboardPage() {
   const { profile } = useSessionState();
@@ -19,14 +21,14 @@ export function DashboardPage() {
   return (
     <div className="mx-auto max-w-6xl space-y-5 p-5">
       <ApplyBar />
-      {/* The profile panel comes here, between the apply bar and the alerts. */}
+      <ProfilePanel />
       <Alerts />
       <div className="grid gap-4 lg:grid-cols-3">
         {CHANNELS.map((channel) => (
           <ChannelCard key={channel.key} channel={channel} />
         ))}
       </div>
-      {/* The three curve cards follow the channel cards. */}
+      <CurveCards />
     </div>
   );
 }
