@@ -30,7 +30,7 @@ async function openEditor(page, key) {
   return editor;
 }
 
-// The working points as the editor's nodes state them (with 17 nodes every point is a node).
+// The working points at the editor's nodes (with 17 nodes every point is one).
 const editorPoints = (editor) =>
   editor.locator('[data-testid^="curve-node-"]').evaluateAll((nodes) => nodes.map((node) => Number(node.getAttribute('aria-valuenow'))));
 
@@ -117,11 +117,11 @@ describe('curves and profiles with the simulated pedal', () => {
     await editor.getByTestId('preset-exp').click();
     const factor = editor.getByTestId('aggressiveness-factor');
     await factor.fill('2');
-    assert.deepEqual((await editorPoints(editor)).filter((_, i) => i % 4 === 0), [0, 4096, 16384, 36863, 65535]);
+    assert.deepEqual(await editorPoints(editor), [0, 4096, 16384, 36863, 65535]);
     await factor.fill('12');
-    assert.equal((await editorPoints(editor))[8], 16384);
+    assert.equal((await editorPoints(editor))[2], 16384);
     await factor.fill('3,0');
-    assert.equal((await editorPoints(editor))[8], Math.round(0.5 ** 3 * 65535));
+    assert.equal((await editorPoints(editor))[2], Math.round(0.5 ** 3 * 65535));
 
     await editor.getByRole('button', { name: 'Close' }).click();
     await editor.waitFor({ state: 'detached' });
@@ -209,7 +209,7 @@ describe('curves and profiles with the simulated pedal', () => {
     assert.equal((await core.call('read_preset_name', { slotId: slot })).ok, 'Track Day');
     assert.ok((await page.getByTestId('editing-profile').textContent()).endsWith(': TRACK DAY'));
 
-    harness.override('write_preset_name', () => ({ error: 'Failed to save the profile name: device busy' }));
+    harness.override('write_preset_name', () => ({ error: 'Failed to save the profile name: device busy' }), { instead: true });
     try {
       await page.getByTestId('rename').click();
       await page.getByTestId('rename-field').fill('Endurance');

@@ -159,8 +159,9 @@ export async function startHarness({ coreArgs = ['--simulated-pedal'], colorSche
       return { ok: null };
     }
     const override = overrides.get(request.cmd);
+    if (override?.instead) return override.answerWith(null, request.args ?? {});
     const real = await core.call(request.cmd, request.args ?? {});
-    return override ? override(real, request.args ?? {}) ?? real : real;
+    return override ? override.answerWith(real, request.args ?? {}) ?? real : real;
   }
   await page.exposeFunction('__vktHarnessPost', async (text) => JSON.stringify(await answer(text)));
   await page.addInitScript(() => {
@@ -176,8 +177,9 @@ export async function startHarness({ coreArgs = ['--simulated-pedal'], colorSche
     async open(route) {
       await page.goto(origin + route);
     },
-    override(cmd, answerWith) {
-      overrides.set(cmd, answerWith);
+    // With `instead`, the command never reaches the core: a write the pedal refused.
+    override(cmd, answerWith, { instead = false } = {}) {
+      overrides.set(cmd, { answerWith, instead });
     },
     clearOverride(cmd) {
       overrides.delete(cmd);
