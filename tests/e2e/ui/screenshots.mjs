@@ -36,6 +36,7 @@ for (const theme of ['light', 'dark']) {
     await editor.getByTestId('aggressiveness-factor').fill('2.2');
     await editor.getByRole('button', { name: 'Apply to Config' }).click();
     await editor.waitFor({ state: 'detached' });
+    await page.mouse.move(5, 5);
     await page.getByTestId('curve-cards').screenshot({ path: path.join(folder, `curve-cards-${theme}.png`) });
 
     await page.getByTestId('profiles-toggle').click();

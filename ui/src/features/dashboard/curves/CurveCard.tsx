@@ -57,7 +57,7 @@ export function CurveCard({ channel, points, noSignalNow, onOpen }: { channel: C
         <div className="group relative aspect-square w-full rounded-lg border border-border bg-background p-2">
           <CurveThumbnail points={points} />
           {!disabled && (
-            <div className="absolute inset-0 flex items-center justify-center rounded-lg bg-background/60 opacity-0 backdrop-blur-[1px] transition-opacity group-hover:opacity-100 group-focus-within:opacity-100">
+            <div className="absolute inset-0 flex items-center justify-center rounded-lg bg-background/30 opacity-0 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100">
               <button
                 type="button"
                 data-testid={`launch-editor-${channel.key}`}

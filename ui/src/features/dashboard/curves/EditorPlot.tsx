@@ -151,15 +151,15 @@ export const EditorPlot = forwardRef<PlotHandle, Props>(function EditorPlot(
   };
 
   return (
-    <div className="relative pb-9 pl-11 pr-2 pt-2">
-      <span className="absolute left-0 top-1/2 -translate-y-1/2 -rotate-90 text-[0.65rem] uppercase tracking-widest text-muted-foreground" style={{ transformOrigin: 'center' }}>
+    <div className="relative pb-10 pl-14 pr-4 pt-2">
+      <span className="absolute left-0 top-1/2 -translate-y-1/2 rotate-180 text-[0.65rem] uppercase tracking-widest text-muted-foreground [writing-mode:vertical-rl]">
         Output
       </span>
       <div className="relative aspect-square w-full">
         {AXIS_LABELS.map((percent) => (
           <span
             key={`y${percent}`}
-            className="absolute -left-1 -translate-x-full -translate-y-1/2 font-mono text-[0.65rem] text-muted-foreground"
+            className="absolute -left-1.5 -translate-x-full -translate-y-1/2 whitespace-nowrap font-mono text-[0.65rem] text-muted-foreground"
             style={{ top: `${100 - percent}%` }}
           >
             {percent} %
@@ -168,13 +168,13 @@ export const EditorPlot = forwardRef<PlotHandle, Props>(function EditorPlot(
         {AXIS_LABELS.map((percent) => (
           <span
             key={`x${percent}`}
-            className="absolute top-full mt-1 -translate-x-1/2 font-mono text-[0.65rem] text-muted-foreground"
+            className="absolute top-full mt-1.5 -translate-x-1/2 whitespace-nowrap font-mono text-[0.65rem] text-muted-foreground"
             style={{ left: `${percent}%` }}
           >
             {percent} %
           </span>
         ))}
-        <span className="absolute left-1/2 top-full mt-5 -translate-x-1/2 text-[0.65rem] uppercase tracking-widest text-muted-foreground">
+        <span className="absolute left-1/2 top-full mt-6 -translate-x-1/2 whitespace-nowrap text-[0.65rem] uppercase tracking-widest text-muted-foreground">
           Input (pedal travel)
         </span>
         <svg
@@ -210,13 +210,8 @@ export const EditorPlot = forwardRef<PlotHandle, Props>(function EditorPlot(
           <g ref={label} visibility="hidden" className="pointer-events-none" data-testid="node-label">
             <line x1={0} className="stroke-primary/60" strokeDasharray="3 3" vectorEffect="non-scaling-stroke" />
             <line y2={100} className="stroke-primary/60" strokeDasharray="3 3" vectorEffect="non-scaling-stroke" />
-            <text className="fill-primary font-mono" fontSize={3.6} fontWeight={700} data-testid="node-output" />
-            <text y={97.5} textAnchor="middle" className="fill-primary font-mono" fontSize={3.2} data-testid="node-input" />
-          </g>
-          <g ref={marker} className="pointer-events-none" data-testid="live-marker">
-            <circle r={1.6} className="fill-amber-500 stroke-background" strokeWidth={1.5} vectorEffect="non-scaling-stroke" />
-            <text className="fill-amber-600 font-mono dark:fill-amber-400" fontSize={3} fontWeight={700} data-testid="live-out" />
-            <text className="fill-amber-600 font-mono dark:fill-amber-400" fontSize={3} data-testid="live-in" />
+            <text paintOrder="stroke" strokeWidth={0.9} strokeLinejoin="round" className="fill-primary stroke-background font-mono" fontSize={3.6} fontWeight={700} data-testid="node-output" />
+            <text y={97.5} textAnchor="middle" paintOrder="stroke" strokeWidth={0.9} strokeLinejoin="round" className="fill-primary stroke-background font-mono" fontSize={3.2} data-testid="node-input" />
           </g>
           {nodeList.map((index) => {
             const fixed = isAnchoredEnd(index, anchors);
@@ -254,6 +249,11 @@ export const EditorPlot = forwardRef<PlotHandle, Props>(function EditorPlot(
               </g>
             );
           })}
+          <g ref={marker} className="pointer-events-none" data-testid="live-marker">
+            <circle r={1.6} className="fill-amber-500 stroke-background" strokeWidth={1.5} vectorEffect="non-scaling-stroke" />
+            <text paintOrder="stroke" strokeWidth={0.9} strokeLinejoin="round" className="fill-amber-600 stroke-background font-mono dark:fill-amber-400" fontSize={3} fontWeight={700} data-testid="live-out" />
+            <text paintOrder="stroke" strokeWidth={0.9} strokeLinejoin="round" className="fill-amber-600 stroke-background font-mono dark:fill-amber-400" fontSize={3} data-testid="live-in" />
+          </g>
         </svg>
       </div>
     </div>
