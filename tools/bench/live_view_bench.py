@@ -161,8 +161,9 @@ def figures_of(page):
     # What one poll costs the main thread beyond drawing: its share of the difference between the phases.
     extra_ms_per_s = (figures["main_thread_live"] - figures["main_thread_control"]) * 1000.0
     figures["main_thread_us_per_poll"] = extra_ms_per_s * 1000.0 / figures["polls_per_s"] if figures["polls_per_s"] else 0.0
-    figures.update(drag_figures(page["drag"], live_fps))
-    figures["main_thread_drag"] = main_thread_share(phases["drag"])
+    if page.get("drag"):
+        figures.update(drag_figures(page["drag"], live_fps))
+        figures["main_thread_drag"] = main_thread_share(phases["drag"])
     return figures
 
 
@@ -253,16 +254,19 @@ def main():
                 log_file.flush()
                 figures = figures_of(run_program(argv, env, args.timeout, log_file))
                 runs.append(figures)
-                print(f"  run {index + 1}: {figures['live_fps']:.1f} fps live / {figures['drag_fps']:.1f} dragging / "
+                dragging = f"{figures['drag_fps']:.1f} dragging / " if "drag_fps" in figures else ""
+                print(f"  run {index + 1}: {figures['live_fps']:.1f} fps live / {dragging}"
                       f"{figures['control_fps']:.1f} control, {figures['fresh_share']:.2%} fresh, "
                       f"{figures['polls_per_s']:.1f} polls/s, "
                       f"age median {figures['age_median_ms']:.1f} ms, max {figures['age_max_ms']:.1f} ms"
                       + ("" if figures["has_focus"] else " (the window had no focus)"), flush=True)
-        median = {key: statistics.median(run[key] for run in runs) for key, *_ in ROWS}
+        median = {key: statistics.median(run[key] for run in runs) for key, *_ in ROWS if key in runs[0]}
         median["age_goal_ms"] = statistics.median(run["age_goal_ms"] for run in runs)
         print()
         table = [("figure (median of runs)", "value", "goal", "met")]
         for key, label, fmt, goal, check in ROWS:
+            if key not in median:
+                continue
             value = median[key]
             met = ("yes" if check(value, median) else "NO") if check else ""
             table.append((label, fmt.format(value), goal, met))

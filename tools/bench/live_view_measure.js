@@ -116,7 +116,10 @@
   // Per frame of the drag phase: whether the working curve, the editor's live marker and the throttle's meter
   // behind the editor changed since the frame before.
   const dragPhase = async () => {
-    document.querySelector('[data-testid="launch-editor-ch3"]').click();
+    const launch = document.querySelector('[data-testid="launch-editor-ch3"]');
+    // An interface from before the curve editor: nothing to drag.
+    if (!launch) return null;
+    launch.click();
     const editor = await until('the curve editor', () => document.querySelector('[data-testid="curve-editor"]'));
     const plot = editor.querySelector('[data-testid="editor-plot"]');
     const node = editor.querySelector('[data-testid="curve-node-8"]');

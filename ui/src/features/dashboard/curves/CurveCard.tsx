@@ -34,7 +34,7 @@ export function CurveCard({ channel, points, noSignalNow, onOpen }: { channel: C
     <section
       data-testid={`curve-card-${channel.key}`}
       data-disabled={disabled || undefined}
-      className="relative overflow-hidden rounded-xl border border-border bg-card p-5 shadow-sm"
+      className="relative overflow-hidden rounded-xl border border-border bg-card p-5"
     >
       <div className={`space-y-3 transition-opacity ${disabled ? 'opacity-40' : ''}`}>
         <header className="flex items-center justify-between gap-2">
@@ -56,8 +56,10 @@ export function CurveCard({ channel, points, noSignalNow, onOpen }: { channel: C
         </header>
         <div className="group relative aspect-square w-full rounded-lg border border-border bg-background p-2">
           <CurveThumbnail points={points} />
+          {/* Hidden rather than transparent: a transparent layer over the plot would be painted with every
+              frame of the live view. */}
           {!disabled && (
-            <div className="absolute inset-0 flex items-center justify-center rounded-lg bg-background/30 opacity-0 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100">
+            <div className="invisible absolute inset-0 flex items-center justify-center rounded-lg bg-background/30 group-hover:visible">
               <button
                 type="button"
                 data-testid={`launch-editor-${channel.key}`}

@@ -21,7 +21,7 @@ export function ProfilePanel() {
   };
 
   return (
-    <section data-testid="profile-panel" className="space-y-4 rounded-xl border border-border bg-card p-5 shadow-sm">
+    <section data-testid="profile-panel" className="space-y-4 rounded-xl border border-border bg-card p-5">
       <div className="flex flex-wrap items-start justify-between gap-4">
         <div className="min-w-0 space-y-2">
           <h2 className="flex items-center gap-2 text-xs uppercase tracking-wide text-muted-foreground">
