@@ -1,5 +1,6 @@
 import { Unplug } from 'lucide-react';
 
+import { useInputMapping } from '../../components/inputMapping';
 import { useLive, useSession, useSessionState } from '../../components/session';
 import { useNoSignalShown } from '../../components/useSignalShown';
 import { curveOutput } from '../../lib/output';
@@ -19,6 +20,7 @@ export function ChannelCard({ channel }: { channel: ChannelInfo }) {
   const noSignalNow = hasNoSignal(raw, session.hasFeature('lowReadingsDisconnect'), live.received);
   const noSignal = useNoSignalShown(noSignalNow, SIGNAL_LOSS_MS);
   const showPreview = dirty || loadedSlot !== activeSlot;
+  const mapping = useInputMapping(channel.index);
   const preview =
     profile && showPreview
       ? curveOutput(
@@ -26,6 +28,7 @@ export function ChannelCard({ channel }: { channel: ChannelInfo }) {
           raw,
           channelValue(profile.config, channel.index, 'offset'),
           channelValue(profile.config, channel.index, 'scale'),
+          mapping,
         )
       : 0;
 

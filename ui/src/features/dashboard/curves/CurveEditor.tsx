@@ -1,5 +1,5 @@
 import { Check, RotateCcw } from 'lucide-react';
-import { useEffect, useRef, useState, type PointerEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type PointerEvent } from 'react';
 
 import { Button } from '../../../components/Button';
 import { Dialog } from '../../../components/Dialog';
@@ -38,12 +38,10 @@ export function CurveEditor({
   onApply: (points: number[]) => void;
   onClose: () => void;
 }) {
+  // What React shows, and the editor as it is now: while a node is dragged the points run ahead of the
+  // shown state, which takes them at most once per display frame, and the plot draws them at once.
   const [state, setState] = useState(() => openEditor(curve));
-  const stateRef = useRef(state);
-  stateRef.current = state;
-  // The newest working points. While dragging they run ahead of the state, which takes them at most once
-  // per display frame; the plot draws them at once.
-  const latest = useRef<readonly number[]>(state.points);
+  const model = useRef(state);
   const plot = useRef<PlotHandle>(null);
   const drag = useRef<{ index: number; base: readonly number[] } | null>(null);
   const frame = useRef<number | null>(null);
@@ -55,10 +53,9 @@ export function CurveEditor({
     [],
   );
 
-  const current = (): EditorState => ({ ...stateRef.current, points: latest.current });
+  const latestPoints = useCallback(() => model.current.points, []);
   const change = (next: EditorState) => {
-    latest.current = next.points;
-    stateRef.current = next;
+    model.current = next;
     setState(next);
   };
 
@@ -66,13 +63,13 @@ export function CurveEditor({
     if (frame.current !== null) return;
     frame.current = requestAnimationFrame(() => {
       frame.current = null;
-      setState((state) => ({ ...state, points: latest.current }));
+      setState(model.current);
     });
   };
 
   const onNodePointerDown = (index: number, event: PointerEvent<SVGGElement>) => {
     if (event.button !== 0) return;
-    const next = dragStarted(current(), index);
+    const next = dragStarted(model.current, index);
     if (next.dragged === null) return;
     event.preventDefault();
     try {
@@ -80,7 +77,7 @@ export function CurveEditor({
     } catch {
       // A pointer that the page made up itself cannot be captured; the moves still reach the plot.
     }
-    drag.current = { index, base: latest.current };
+    drag.current = { index, base: model.current.points };
     plot.current?.focusNode(index);
     change(next);
   };
@@ -90,8 +87,8 @@ export function CurveEditor({
     const svg = plot.current?.svg();
     if (!dragging || !svg) return;
     const box = svg.getBoundingClientRect();
-    const points = draggedPoints({ ...stateRef.current, dragged: dragging.index }, dragging.base, valueAtHeight(event.clientY - box.top, box.height));
-    latest.current = points;
+    const points = draggedPoints(model.current, dragging.base, valueAtHeight(event.clientY - box.top, box.height));
+    model.current = { ...model.current, points };
     plot.current?.draw(points, dragging.index);
     storeOncePerFrame();
   };
@@ -101,7 +98,7 @@ export function CurveEditor({
     drag.current = null;
     if (frame.current !== null) cancelAnimationFrame(frame.current);
     frame.current = null;
-    change(dragEnded(current()));
+    change(dragEnded(model.current));
   };
 
   const edited = !sameCurve(state.points, state.opened);
@@ -118,7 +115,7 @@ export function CurveEditor({
       footer={
         <>
           {edited && (
-            <Button variant="outline" data-testid="editor-revert" onClick={() => change({ ...current(), points: [...state.opened], preset: 'custom' })}>
+            <Button variant="outline" data-testid="editor-revert" onClick={() => change({ ...model.current, points: [...state.opened], preset: 'custom' })}>
               <RotateCcw aria-hidden className="size-4" />
               Revert Edits
             </Button>
@@ -126,7 +123,7 @@ export function CurveEditor({
           <Button
             data-testid="editor-apply"
             onClick={() => {
-              onApply([...latest.current]);
+              onApply([...model.current.points]);
               onClose();
             }}
           >
@@ -140,7 +137,7 @@ export function CurveEditor({
         <EditorPlot
           ref={plot}
           opened={state.opened}
-          latest={latest}
+          latestPoints={latestPoints}
           nodeCount={state.nodeCount}
           anchors={state.anchors}
           active={state.dragged ?? state.focused}
@@ -148,18 +145,18 @@ export function CurveEditor({
           onNodePointerDown={onNodePointerDown}
           onPointerMove={onPointerMove}
           onPointerEnd={onPointerEnd}
-          onNodeKey={(index, direction) => change(nudged(current(), index, direction))}
+          onNodeKey={(index, direction) => change(nudged(model.current, index, direction))}
           onNodeFocus={(index) => {
-            if (!drag.current) change(withFocus(current(), index));
+            if (!drag.current) change(withFocus(model.current, index));
           }}
         />
         <EditorControls
           state={state}
-          onNodeCount={(count) => change(withNodeCount(current(), count))}
-          onSmoothing={(smoothing) => change(withSmoothing(current(), smoothing))}
-          onAnchors={(anchors) => change(withAnchors(current(), anchors))}
-          onPreset={(preset) => change(withPreset(current(), preset))}
-          onFactor={(factor) => change(withFactor(current(), factor))}
+          onNodeCount={(count) => change(withNodeCount(model.current, count))}
+          onSmoothing={(smoothing) => change(withSmoothing(model.current, smoothing))}
+          onAnchors={(anchors) => change(withAnchors(model.current, anchors))}
+          onPreset={(preset) => change(withPreset(model.current, preset))}
+          onFactor={(factor) => change(withFactor(model.current, factor))}
         />
       </div>
     </Dialog>

@@ -1,5 +1,5 @@
 import { Anchor } from 'lucide-react';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 
 import { FACTOR_MAX, FACTOR_MIN, NODE_COUNTS, parseFactor, PRESETS, SMOOTHINGS, type NodeCount, type PresetId, type Smoothing } from '../../../lib/curves';
 import type { EditorState } from '../../../lib/curveEditor';
@@ -34,9 +34,6 @@ function Choice({ chosen, onClick, children, testId }: { chosen: boolean; onClic
 function FactorField({ factor, onFactor }: { factor: number; onFactor: (factor: number) => void }) {
   const [text, setText] = useState(String(factor));
   const [editing, setEditing] = useState(false);
-  useEffect(() => {
-    if (!editing) setText(String(factor));
-  }, [factor, editing]);
 
   const take = (next: string) => {
     setText(next);
@@ -60,12 +57,12 @@ function FactorField({ factor, onFactor }: { factor: number; onFactor: (factor: 
         aria-valuemax={FACTOR_MAX}
         aria-valuenow={factor}
         data-testid="aggressiveness-factor"
-        value={text}
-        onFocus={() => setEditing(true)}
-        onBlur={() => {
-          setEditing(false);
+        value={editing ? text : String(factor)}
+        onFocus={() => {
           setText(String(factor));
+          setEditing(true);
         }}
+        onBlur={() => setEditing(false)}
         onChange={(event) => take(event.target.value)}
         onKeyDown={(event) => {
           if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') return;

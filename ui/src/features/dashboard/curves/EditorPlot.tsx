@@ -7,7 +7,6 @@ import {
   useRef,
   type KeyboardEvent,
   type PointerEvent,
-  type RefObject,
 } from 'react';
 
 import { isAnchoredEnd, isLinear, nodeIndexes, type NodeCount } from '../../../lib/curves';
@@ -34,7 +33,7 @@ export interface PlotHandle {
 interface Props {
   opened: readonly number[];
   // The newest working points; React state may be a frame behind them while dragging.
-  latest: RefObject<readonly number[]>;
+  latestPoints: () => readonly number[];
   nodeCount: NodeCount;
   anchors: boolean;
   active: number | null;
@@ -53,7 +52,7 @@ const round = (value: number) => String(Math.round(value * 100) / 100);
 // projection lines, the live marker) is set on the elements directly, so that a drag or a live reading
 // redraws only those attributes.
 export const EditorPlot = forwardRef<PlotHandle, Props>(function EditorPlot(
-  { opened, latest, nodeCount, anchors, active, live, onNodePointerDown, onPointerMove, onPointerEnd, onNodeKey, onNodeFocus },
+  { opened, latestPoints, nodeCount, anchors, active, live, onNodePointerDown, onPointerMove, onPointerEnd, onNodeKey, onNodeFocus },
   handle,
 ) {
   const svg = useRef<SVGSVGElement>(null);
@@ -67,8 +66,8 @@ export const EditorPlot = forwardRef<PlotHandle, Props>(function EditorPlot(
 
   const drawMarker = useCallback(() => {
     const group = marker.current;
-    const points = latest.current;
-    if (!group || !points) return;
+    const points = latestPoints();
+    if (!group) return;
     const { raw, offset, scale, mapping } = liveRef.current;
     const { input, output } = previewOf(points, raw(), offset, scale, mapping);
     const x = input * 100;
@@ -86,7 +85,7 @@ export const EditorPlot = forwardRef<PlotHandle, Props>(function EditorPlot(
     }
     out!.setAttribute('y', y < 12 ? '5' : '-4.5');
     inp!.setAttribute('y', y < 12 ? '9' : '-1');
-  }, [latest]);
+  }, [latestPoints]);
 
   const draw = useCallback(
     (points: readonly number[], current: number | null) => {
@@ -138,7 +137,7 @@ export const EditorPlot = forwardRef<PlotHandle, Props>(function EditorPlot(
 
   // After every render: the node elements may be new (another node count), and the state may have caught up.
   useLayoutEffect(() => {
-    if (latest.current) draw(latest.current, active);
+    draw(latestPoints(), active);
   });
 
   useEffect(() => live.subscribe(drawMarker), [live, drawMarker]);
