@@ -474,14 +474,24 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         // The simulated brake moves: its live reading reaches the marker frame after frame.
         await eventually('the live marker moving', async () => (await editor()).at !== first.at);
 
-        await click('[data-testid="curve-node-8"]');
-        const nudged = await executeAsync(`
-            const done = arguments[arguments.length - 1];
-            const node = document.querySelector('[data-testid="curve-node-8"]');
-            const before = Number(node.getAttribute('aria-valuenow'));
-            node.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true }));
-            requestAnimationFrame(() => done(Number(node.getAttribute('aria-valuenow')) - before));`);
-        assert.equal(nudged, 655);
+        // The arrow key nudges the focused node, through WebKit's own key events.
+        const nodeValue = () =>
+            execute(`return Number(document.querySelector('[data-testid="curve-node-8"]').getAttribute('aria-valuenow'));`);
+        assert.equal(
+            await execute(`const node = document.querySelector('[data-testid="curve-node-8"]');
+                           node.focus();
+                           return document.activeElement === node;`),
+            true,
+        );
+        const before = await nodeValue();
+        await webdriver('POST', `/session/${session}/actions`, {
+            actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE013' }, { type: 'keyUp', value: '\uE013' }] }],
+        });
+        const after = await eventually('the node moving', async () => {
+            const now = await nodeValue();
+            return now !== before ? now : null;
+        });
+        assert.equal(after - before, 655);
         await click('[data-testid="curve-editor"] button[aria-label="Close"]');
         await eventually('the editor closing', async () => (await editor()) === null);
         assert.equal(
