@@ -1,9 +1,9 @@
 import { Check, RotateCcw } from 'lucide-react';
-import { useCallback, useEffect, useRef, useState, type PointerEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent } from 'react';
 
 import { Button } from '../../../components/Button';
 import { Dialog } from '../../../components/Dialog';
-import { sameCurve } from '../../../lib/curves';
+import { sameCurve, type NodeCount, type PresetId, type Smoothing } from '../../../lib/curves';
 import {
   dragEnded,
   draggedPoints,
@@ -54,10 +54,21 @@ export function CurveEditor({
   );
 
   const latestPoints = useCallback(() => model.current.points, []);
-  const change = (next: EditorState) => {
+  const change = useCallback((next: EditorState) => {
     model.current = next;
     setState(next);
-  };
+  }, []);
+  // Stable, so that the controls stay as they are while a drag re-renders the plot every frame.
+  const controls = useMemo(
+    () => ({
+      onNodeCount: (count: NodeCount) => change(withNodeCount(model.current, count)),
+      onSmoothing: (smoothing: Smoothing) => change(withSmoothing(model.current, smoothing)),
+      onAnchors: (anchors: boolean) => change(withAnchors(model.current, anchors)),
+      onPreset: (preset: PresetId) => change(withPreset(model.current, preset)),
+      onFactor: (factor: number) => change(withFactor(model.current, factor)),
+    }),
+    [change],
+  );
 
   const storeOncePerFrame = () => {
     if (frame.current !== null) return;
@@ -151,12 +162,12 @@ export function CurveEditor({
           }}
         />
         <EditorControls
-          state={state}
-          onNodeCount={(count) => change(withNodeCount(model.current, count))}
-          onSmoothing={(smoothing) => change(withSmoothing(model.current, smoothing))}
-          onAnchors={(anchors) => change(withAnchors(model.current, anchors))}
-          onPreset={(preset) => change(withPreset(model.current, preset))}
-          onFactor={(factor) => change(withFactor(model.current, factor))}
+          nodeCount={state.nodeCount}
+          smoothing={state.smoothing}
+          anchors={state.anchors}
+          preset={state.preset}
+          factor={state.factor}
+          {...controls}
         />
       </div>
     </Dialog>

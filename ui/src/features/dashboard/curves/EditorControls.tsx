@@ -1,5 +1,5 @@
 import { Anchor } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import { memo, useState, type ReactNode } from 'react';
 
 import { FACTOR_MAX, FACTOR_MIN, NODE_COUNTS, parseFactor, PRESETS, SMOOTHINGS, type NodeCount, type PresetId, type Smoothing } from '../../../lib/curves';
 import type { EditorState } from '../../../lib/curveEditor';
@@ -75,15 +75,18 @@ function FactorField({ factor, onFactor }: { factor: number; onFactor: (factor: 
   );
 }
 
-export function EditorControls({
-  state,
+export const EditorControls = memo(function EditorControls({
+  nodeCount,
+  smoothing: smoothingInUse,
+  anchors,
+  preset: presetInUse,
+  factor,
   onNodeCount,
   onSmoothing,
   onAnchors,
   onPreset,
   onFactor,
-}: {
-  state: EditorState;
+}: Pick<EditorState, 'nodeCount' | 'smoothing' | 'anchors' | 'preset' | 'factor'> & {
   onNodeCount: (count: NodeCount) => void;
   onSmoothing: (smoothing: Smoothing) => void;
   onAnchors: (anchors: boolean) => void;
@@ -94,20 +97,20 @@ export function EditorControls({
     <div className="space-y-5">
       <Group label="Control Nodes:">
         {NODE_COUNTS.map((count) => (
-          <Choice key={count} chosen={state.nodeCount === count} onClick={() => onNodeCount(count)} testId={`nodes-${count}`}>
+          <Choice key={count} chosen={nodeCount === count} onClick={() => onNodeCount(count)} testId={`nodes-${count}`}>
             {count} Pts
           </Choice>
         ))}
       </Group>
       <Group label="Link Smoothing:">
         {SMOOTHINGS.map((smoothing) => (
-          <Choice key={smoothing} chosen={state.smoothing === smoothing} onClick={() => onSmoothing(smoothing)} testId={`smoothing-${smoothing}`}>
+          <Choice key={smoothing} chosen={smoothingInUse === smoothing} onClick={() => onSmoothing(smoothing)} testId={`smoothing-${smoothing}`}>
             {smoothing}
           </Choice>
         ))}
       </Group>
       <div>
-        <Choice chosen={state.anchors} onClick={() => onAnchors(!state.anchors)} testId="anchors">
+        <Choice chosen={anchors} onClick={() => onAnchors(!anchors)} testId="anchors">
           <span className="flex items-center gap-1.5">
             <Anchor aria-hidden className="size-3.5" />
             Anchors
@@ -116,13 +119,13 @@ export function EditorControls({
       </div>
       <Group label="Algorithmic Presets:">
         {PRESETS.map(({ id, label }) => (
-          <Choice key={id} chosen={state.preset === id} onClick={() => onPreset(id)} testId={`preset-${id}`}>
+          <Choice key={id} chosen={presetInUse === id} onClick={() => onPreset(id)} testId={`preset-${id}`}>
             {label}
           </Choice>
         ))}
       </Group>
-      <FactorField factor={state.factor} onFactor={onFactor} />
+      <FactorField factor={factor} onFactor={onFactor} />
       <p className="rounded-md bg-primary/5 px-3 py-2 text-xs text-muted-foreground">Tip: Select a node &amp; use Up/Down arrows to nudge</p>
     </div>
   );
-}
+});
