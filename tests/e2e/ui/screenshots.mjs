@@ -1,5 +1,6 @@
 // Takes the screenshots in docs/screenshots: Setup, the dashboard, the profile panel, the curve cards and the
-// curve editor, light and dark, with the simulated pedal. Run: VKT_BINARY=build/vkt-configurator node tests/e2e/ui/screenshots.mjs
+// curve editor, light and dark, with the simulated pedal.
+// Run: VKT_BINARY=build/vkt-configurator node tests/e2e/ui/screenshots.mjs
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
