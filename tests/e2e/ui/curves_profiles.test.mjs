@@ -195,6 +195,24 @@ describe('curves and profiles with the simulated pedal', () => {
     await page.getByTestId('profiles-toggle').click();
   });
 
+  test('shows a curve the pedal holds out of order as it is, without repairing it', async () => {
+    const { page, core } = harness;
+    const slot = (await loadedSlot(page)) === 5 ? 4 : 5;
+    const dented = [...linear];
+    dented[5] = 2000;
+    dented[11] = 60000;
+    assert.ok((await core.call('write_curve', { slot, accelerator: dented, brake: linear, clutch: linear })).ok);
+    await page.getByTestId('profiles-toggle').click();
+    await page.getByTestId(`load-${slot}`).click();
+    await page.getByTestId('editing-profile').filter({ hasText: `Editing P${slot}:` }).waitFor(TIMEOUT);
+    const editor = await openEditor(page, 'ch1');
+    assert.deepEqual(await editorPoints(editor), dented);
+    await editor.getByTestId('opened-curve').waitFor();
+    await editor.getByRole('button', { name: 'Close' }).click();
+    await editor.waitFor({ state: 'detached' });
+    assert.equal(await unapplied(page).count(), 0);
+  });
+
   test('renames the profile on the pedal, and keeps the old name when the pedal refuses', async () => {
     const { page, core } = harness;
     const slot = await loadedSlot(page);
