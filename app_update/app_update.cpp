@@ -6,7 +6,7 @@
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_state.h"
 #include "app_update/app_version.h"
-#include "core/app_state.h"
+#include "app/app_state.h"
 #include "core/events.h"
 #include "core/logger.h"
 #include "firmware/firmware_state.h"

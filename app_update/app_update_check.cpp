@@ -11,11 +11,11 @@
 #include "app_update/app_update_state.h"
 #include "app_update/offer.h"
 #include "app_update/update_file.h"
-#include "core/app_state.h"
+#include "app/app_state.h"
 #include "core/logger.h"
-#include "firmware/firmware_catalogue.h"
-#include "firmware/release_channels.h"
-#include "services/server.h"
+#include "firmware/catalogue/catalogue.h"
+#include "firmware/rollout/release_channels.h"
+#include "services/net/server.h"
 
 namespace vkt::app_update {
 namespace {

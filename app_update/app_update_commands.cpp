@@ -1,7 +1,7 @@
 #include "app_update/app_update_commands.h"
 
 #include "app_update/app_update.h"
-#include "core/app_state.h"
+#include "app/app_state.h"
 #include "core/registry.h"
 
 namespace vkt::app_update {

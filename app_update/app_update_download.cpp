@@ -9,9 +9,9 @@
 #include "app_update/app_update.h"
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_state.h"
-#include "core/app_state.h"
+#include "app/app_state.h"
 #include "core/logger.h"
-#include "services/usage_stats_hooks.h"
+#include "services/stats/usage_stats_hooks.h"
 
 namespace vkt::app_update {
 namespace {

@@ -6,7 +6,7 @@
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_state.h"
-#include "core/app_state.h"
+#include "app/app_state.h"
 #include "core/logger.h"
 
 namespace vkt::app_update {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "firmware/firmware_catalogue_rules.h"
+#include "firmware/catalogue/catalogue_rules.h"
 
 namespace vkt::app_update {
 

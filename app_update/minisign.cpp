@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "firmware/base64.h"
+#include "core/base64.h"
 
 namespace vkt::app_update {
 namespace {

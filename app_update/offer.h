@@ -11,8 +11,8 @@
 #include "app_update/package_kind.h"
 #include "app_update/update_file.h"
 #include "core/json.h"
-#include "firmware/firmware_catalogue_payload.h"
-#include "firmware/release_channels_rollout.h"
+#include "firmware/catalogue/catalogue_payload.h"
+#include "firmware/rollout/rollout_file.h"
 
 namespace vkt::app_update {
 

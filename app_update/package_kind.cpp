@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/build_settings.h"
-#include "firmware/firmware_catalogue_rules.h"
+#include "firmware/catalogue/catalogue_rules.h"
 
 namespace vkt::app_update {
 

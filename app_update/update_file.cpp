@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/logger.h"
-#include "firmware/firmware_catalogue_json.h"
-#include "firmware/firmware_catalogue_rules.h"
+#include "core/strict_json.h"
+#include "firmware/catalogue/catalogue_rules.h"
 
 namespace vkt::app_update {
 namespace {

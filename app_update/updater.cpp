@@ -9,7 +9,7 @@
 #include "app_update/minisign.h"
 #include "app_update/update_file.h"
 #include "core/text.h"
-#include "services/server.h"
+#include "services/net/server.h"
 
 namespace vkt::app_update {
 

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "firmware/firmware_catalogue_rules.h"
-#include "firmware/sha256.h"
+#include "firmware/catalogue/catalogue_rules.h"
+#include "core/sha256.h"
 
 namespace vkt::firmware {
 

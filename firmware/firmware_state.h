@@ -12,8 +12,8 @@
 
 #include "core/command_result.h"
 #include "core/guarded.h"
-#include "firmware/firmware_catalogue_payload.h"
-#include "firmware/firmware_image.h"
+#include "firmware/catalogue/catalogue_payload.h"
+#include "firmware/image/firmware_image.h"
 
 namespace vkt::firmware {
 

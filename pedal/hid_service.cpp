@@ -1,6 +1,6 @@
 #include "pedal/hid_service.h"
 
-#include "core/app_state.h"
+#include "app/app_state.h"
 #include "core/logger.h"
 #include "core/run_on_worker.h"
 

@@ -1,6 +1,6 @@
 #include "pedal/pedal_command.h"
 
-#include "core/app_state.h"
+#include "app/app_state.h"
 #include "core/logger.h"
 #include "core/run_on_worker.h"
 

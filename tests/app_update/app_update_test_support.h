@@ -16,11 +16,11 @@
 
 #include "app_update/app_update_state.h"
 #include "app_update/minisign_signer.h"
-#include "core/app_state.h"
+#include "app/app_state.h"
 #include "core/events.h"
 #include "core/outbound.h"
 #include "firmware/catalogue_test_support.h"
-#include "services/stats_state.h"
+#include "services/stats/stats_state.h"
 #include "support/app_fixture.h"
 #include "support/https_test_server.h"
 

@@ -7,7 +7,7 @@
 #include "app_update/minisign_signer.h"
 #include "app_update/updater.h"
 #include "core/build_settings.h"
-#include "firmware/base64.h"
+#include "core/base64.h"
 
 namespace vkt::app_update {
 namespace {

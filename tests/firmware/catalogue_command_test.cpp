@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "firmware/catalogue_test_support.h"
-#include "firmware/release_channels_file.h"
+#include "firmware/rollout/release_channels_file.h"
 #include "support/app_fixture.h"
 #include "support/https_test_server.h"
 #include "support/log_capture.h"

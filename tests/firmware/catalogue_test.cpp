@@ -1,6 +1,6 @@
 // Verifying the firmware list: what rejects the whole list (signature, envelope, format), what skips one
 // element with a warning, the anti-rollback guard with its seen file, and the expiry test.
-#include "firmware/firmware_catalogue.h"
+#include "firmware/catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "firmware/catalogue_test_support.h"
-#include "firmware/firmware_catalogue_seen.h"
-#include "firmware/firmware_catalogue_signature.h"
+#include "firmware/catalogue/catalogue_seen.h"
+#include "firmware/catalogue/catalogue_signature.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

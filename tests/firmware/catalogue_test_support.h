@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "firmware/firmware_catalogue_signature.h"
+#include "firmware/catalogue/catalogue_signature.h"
 #include "support/temp_dir.h"
 
 namespace vkt::testing {

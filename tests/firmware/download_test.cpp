@@ -1,6 +1,6 @@
 // `download_firmware` end to end against a real HTTPS server on loopback: the body checks in their order,
 // progress messages, the saved file's name and place, and that nothing is kept of a rejected body.
-#include "firmware/firmware.h"
+#include "firmware/download.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "core/paths.h"
 #include "core/registry.h"
 #include "firmware/catalogue_test_support.h"
-#include "firmware/sha256.h"
+#include "core/sha256.h"
 #include "support/app_fixture.h"
 #include "support/https_test_server.h"
 #include "support/log_capture.h"

@@ -14,8 +14,8 @@
 #include <fmt/format.h>
 
 #include "core/json.h"
-#include "firmware/flash_events.h"
-#include "firmware/flash_program.h"
+#include "firmware/flash/flash_events.h"
+#include "firmware/flash/flash_program.h"
 #include "support/temp_dir.h"
 
 namespace vkt::testing {

@@ -1,6 +1,6 @@
 // Image inspection over images built here byte by byte, one case per message and per rule of the build id
 // search and the key lookup.
-#include "firmware/firmware_image.h"
+#include "firmware/image/firmware_image.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "firmware/sha256.h"
+#include "core/sha256.h"
 #include "support/app_fixture.h"
 
 namespace vkt::firmware {

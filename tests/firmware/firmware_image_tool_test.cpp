@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "firmware/firmware_image.h"
-#include "firmware/sha256.h"
+#include "firmware/image/firmware_image.h"
+#include "core/sha256.h"
 
 #ifndef VKT_MAKE_FIRMWARE_IMAGE
 #define VKT_MAKE_FIRMWARE_IMAGE ""

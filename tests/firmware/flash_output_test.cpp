@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "firmware/fake_flash_program.h"
-#include "firmware/flash_output_lines.h"
-#include "firmware/flash_output_parser.h"
+#include "firmware/flash/flash_output_lines.h"
+#include "firmware/flash/flash_output_parser.h"
 
 namespace vkt::firmware {
 namespace {

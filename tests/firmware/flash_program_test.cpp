@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "firmware/fake_flash_program.h"
-#include "firmware/flash_classification.h"
-#include "firmware/flash_program.h"
-#include "firmware/update_mode.h"
+#include "firmware/flash/flash_classification.h"
+#include "firmware/flash/flash_program.h"
+#include "firmware/usb/update_mode.h"
 #include "support/log_capture.h"
 
 namespace vkt::firmware {

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "firmware/fake_flash_program.h"
-#include "firmware/flash_runner.h"
-#include "firmware/sha256.h"
+#include "firmware/flash/flash_runner.h"
+#include "core/sha256.h"
 #include "fixtures/usb/fake_usb_tree.h"
 #include "support/app_fixture.h"
 #include "support/log_capture.h"

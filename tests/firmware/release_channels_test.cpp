@@ -1,6 +1,6 @@
 // The staged rollout: the offer rule, the rollout file's validation (first problem ends it, the last valid
 // file is kept for later), this computer's rollout number, and the beta choice in release-channels.json.
-#include "firmware/release_channels.h"
+#include "firmware/rollout/release_channels.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "firmware/release_channels_file.h"
-#include "firmware/release_channels_rollout.h"
+#include "firmware/rollout/release_channels_file.h"
+#include "firmware/rollout/rollout_file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 

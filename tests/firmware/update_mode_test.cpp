@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "firmware/update_mode.h"
+#include "firmware/usb/update_mode.h"
 #include "fixtures/usb/fake_usb_tree.h"
 #include "pedal/simulated_pedal.h"
 #include "support/app_fixture.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/child_process.h"
-#include "firmware/usb_access.h"
+#include "firmware/usb/usb_access.h"
 #include "fixtures/usb/fake_usb_tree.h"
 #include "support/app_fixture.h"
 #include "support/log_capture.h"

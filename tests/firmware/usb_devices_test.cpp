@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "firmware/usb_devices.h"
+#include "firmware/usb/usb_devices.h"
 #include "fixtures/usb/fake_usb_tree.h"
 
 namespace vkt::firmware {

@@ -10,8 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/http_client.h"
-#include "services/server.h"
+#include "services/net/http_client.h"
+#include "services/net/server.h"
 #include "support/https_test_server.h"
 
 namespace vkt::services {

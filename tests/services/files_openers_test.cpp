@@ -1,6 +1,6 @@
 // Opening the log folder and the licence notices: each resolution failure, the created folder, the address
 // handed to the desktop, and the desktop's refusal.
-#include "services/openers.h"
+#include "services/desktop/openers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/desktop.h"
+#include "services/desktop/desktop.h"
 
 namespace vkt::testing {
 

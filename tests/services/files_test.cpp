@@ -1,5 +1,5 @@
 // Saving a file: the name and extension rules by table, then the save itself around a scripted dialog.
-#include "services/files.h"
+#include "services/desktop/save_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "services/notices.h"
+#include "services/notices/notices.h"
 #include "support/app_fixture.h"
 #include "support/https_test_server.h"
 #include "support/log_capture.h"

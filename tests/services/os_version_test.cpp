@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "services/platform.h"
+#include "services/desktop/platform.h"
 #include "support/temp_dir.h"
 
 namespace vkt::services {

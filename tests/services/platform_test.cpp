@@ -1,5 +1,5 @@
 // SteamOS recognition from os-release files as distributions write them.
-#include "services/platform.h"
+#include "services/desktop/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/server.h"
+#include "services/net/server.h"
 #include "support/app_fixture.h"
 #include "support/log_capture.h"
 

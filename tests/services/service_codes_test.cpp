@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "services/service_codes.h"
+#include "services/shares/service_codes.h"
 
 namespace vkt::services {
 namespace {

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/service_exchange.h"
+#include "services/net/service_exchange.h"
 #include "support/https_test_server.h"
 
 namespace vkt::services {

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/stats_state.h"
+#include "services/stats/stats_state.h"
 #include "support/app_fixture.h"
 #include "support/temp_dir.h"
 

@@ -10,8 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/stats_events.h"
-#include "services/stats_install_id.h"
+#include "services/stats/stats_events.h"
+#include "services/stats/stats_install_id.h"
 
 namespace vkt::services {
 namespace {

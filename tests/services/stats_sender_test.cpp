@@ -12,8 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/stats_sender.h"
-#include "services/stats_state.h"
+#include "services/stats/stats_sender.h"
+#include "services/stats/stats_state.h"
 #include "stats_test_support.h"
 #include "support/https_test_server.h"
 #include "support/log_capture.h"

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "services/stats_state.h"
+#include "services/stats/stats_state.h"
 #include "stats_test_support.h"
 #include "support/log_capture.h"
 

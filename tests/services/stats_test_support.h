@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "services/stats_state.h"
+#include "services/stats/stats_state.h"
 #include "support/temp_dir.h"
 
 namespace vkt::testing {

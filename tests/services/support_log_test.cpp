@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "services/support_log.h"
+#include "services/support/support_log.h"
 #include "support/temp_dir.h"
 
 namespace vkt::services {

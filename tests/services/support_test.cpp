@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "services/support.h"
+#include "services/support/support.h"
 #include "support/app_fixture.h"
 #include "support/https_test_server.h"
 #include "support/log_capture.h"

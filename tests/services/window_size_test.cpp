@@ -1,5 +1,5 @@
 // The fitting rule, case by case: what shrinks, what stays, and where the frame and the floor of 1 count.
-#include "services/window_size.h"
+#include "services/desktop/window_size.h"
 
 #include <gtest/gtest.h>
 

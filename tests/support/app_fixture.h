@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/app.h"
-#include "core/desktop.h"
+#include "app/app.h"
+#include "services/desktop/desktop.h"
 #include "core/outbound.h"
 #include "pedal/simulated_pedal.h"
 

@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "services/http_client.h"
+#include "services/net/http_client.h"
 #include "support/temp_dir.h"
 
 namespace vkt::testing {

@@ -7,7 +7,7 @@
 #include <future>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/logger.h"
 #include "pedal/hid_service.h"
 #include "pedal/live_values.h"

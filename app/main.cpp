@@ -1,0 +1,44 @@
+// The program entry: chooses the face (window or headless) and opens the log first.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "core/app_identity.h"
+#include "core/logger.h"
+#include "app/options.h"
+#include "core/paths.h"
+#include "app/stdio_host.h"
+#include "app/window/window_face.h"
+
+int main(int argc, char** argv) {
+    using namespace vkt::core;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto parsed = parse_command_line(arguments);
+    std::string program = argc > 0 ? argv[0] : "vkt-configurator";
+    switch (parsed.action) {
+        case ParsedCommandLine::Action::PrintHelp: std::cout << help_text(program); return 0;
+        case ParsedCommandLine::Action::PrintVersion: std::cout << kProductName << ' ' << kVersion << '\n'; return 0;
+        case ParsedCommandLine::Action::Refuse:
+            std::cerr << program << ": " << parsed.problem << "\nTry '" << program << " --help'.\n";
+            return 2;
+        case ParsedCommandLine::Action::Run: break;
+    }
+    const Options& options = parsed.options;
+    // Standard output belongs to the headless protocol, so that face logs to standard error.
+    log::open(log_dir(), options.headless ? log::Console::StandardError : log::Console::StandardOutput);
+    log::info("app", "{} {} starting ({} face)", kProductName, kVersion, options.headless ? "headless" : "window");
+
+    int status = 0;
+    if (options.headless) {
+        NoDesktop desktop;
+        App app(options, desktop);
+        app.run_setup_steps();
+        status = run_stdio_host(app, std::cin, std::cout);
+        app.begin_exit();
+    } else {
+        status = run_window_face(options);
+    }
+    log::close();
+    return status;
+}

@@ -1,0 +1,167 @@
+// The benchmark hook behind VKT_BENCH=1, through which tools/bench/webview_bench.py compares the window with
+// a bare WebKitGTK window running the same page-side measuring script (tools/bench/measure.js, named by
+// VKT_BENCH_SCRIPT). Without the variable the hook is one getenv at start-up and nothing else.
+#include <glib-unix.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/logger.h"
+#include "app/window/webview_host.h"
+
+namespace vkt::core {
+namespace {
+
+constexpr const char* kBenchHandlerName = "vktbench";
+
+std::int64_t clock_ns(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::int64_t monotonic_ns() { return clock_ns(CLOCK_MONOTONIC); }
+
+struct BenchRun {
+    std::int64_t attached_ns = 0;
+    std::optional<std::int64_t> document_ns;
+    std::optional<std::int64_t> content_ns;
+    std::optional<std::int64_t> first_frame_ns;
+    bool in_batch = false;
+    std::string command;  // the measured call's text; the interface's own calls are not timed
+    std::optional<std::int64_t> last_call_ns;
+    std::vector<std::int64_t> round_trips_ns;
+    // The interface's own calls, which share the way with the measured ones.
+    std::int64_t calls_before_first_frame = 0;
+    std::int64_t other_calls_in_batches = 0;
+    // Named phases of the page's own choosing: wall time and the main thread's CPU time at their start and
+    // end (the marks arrive on the main thread), to see what a phase costs the thread that runs the window.
+    Json phases = Json::object();
+};
+
+BenchRun& bench_run() {
+    // One measured run per process; static, so that the signal handlers need no owner to outlive.
+    static BenchRun run;
+    return run;
+}
+
+Json optional_ns(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+
+gboolean on_stdin(gint, GIOCondition, gpointer) {
+    if (gtk_main_level() > 0) gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+void finish(Json page) {
+    BenchRun& run = bench_run();
+    Json line = {{"attached_ns", run.attached_ns},
+                 {"document_ns", optional_ns(run.document_ns)},
+                 {"content_ns", optional_ns(run.content_ns)},
+                 {"first_frame_ns", optional_ns(run.first_frame_ns)},
+                 {"round_trip_ns", run.round_trips_ns},
+                 {"calls_before_first_frame", run.calls_before_first_frame},
+                 {"other_calls_in_batches", run.other_calls_in_batches},
+                 {"phases", run.phases},
+                 {"page", std::move(page)}};
+    std::string text = "vkt-bench " + line.dump() + "\n";
+    // The log shares standard output: one write after a flush keeps the line whole.
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    // The harness measures memory after the calls and then closes standard input.
+    const char* hold = std::getenv("VKT_BENCH_HOLD");
+    if (hold && std::string_view(hold) == "1") {
+        g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_stdin, nullptr);
+        return;
+    }
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    std::int64_t now = monotonic_ns();
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    Json message = Json::parse(text ? text : "", nullptr, false);
+    g_free(text);
+    if (!message.is_object()) return;
+    BenchRun& run = bench_run();
+    if (auto done = message.find("done"); done != message.end()) return finish(std::move(*done));
+    std::string mark = message.value("mark", std::string());
+    if (mark == "document") {
+        run.document_ns = now;
+    } else if (mark == "content") {
+        run.content_ns = now;
+    } else if (mark == "first-frame") {
+        run.first_frame_ns = now;
+    } else if (mark == "batch-start") {
+        run.in_batch = true;
+        run.command = message.value("command", std::string());
+        run.last_call_ns.reset();
+    } else if (mark == "batch-end") {
+        run.in_batch = false;
+    } else if (mark == "phase-start" || mark == "phase-end") {
+        const char* edge = mark == "phase-start" ? "start" : "end";
+        Json& phase = run.phases[message.value("phase", std::string())];
+        phase[std::string(edge) + "_ns"] = now;
+        phase[std::string(edge) + "_main_thread_cpu_ns"] = clock_ns(CLOCK_THREAD_CPUTIME_ID);
+    }
+}
+
+// Runs before the bridge's own handler and lets it answer. Each call of a batch is sent as soon as the
+// previous answer is parsed, so the time between two arrivals is one full trip, page to page, even when the
+// interface's own calls come in between.
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply*, gpointer) {
+    std::int64_t now = monotonic_ns();
+    BenchRun& run = bench_run();
+    if (!run.first_frame_ns) ++run.calls_before_first_frame;
+    if (!run.in_batch) return FALSE;
+    gchar* text = jsc_value_to_string(value);
+    bool measured = text && run.command == text;
+    g_free(text);
+    if (!measured) {
+        ++run.other_calls_in_batches;
+        return FALSE;
+    }
+    if (run.last_call_ns) run.round_trips_ns.push_back(now - *run.last_call_ns);
+    run.last_call_ns = now;
+    return FALSE;
+}
+
+}  // namespace
+
+void attach_bench_hook(WebKitUserContentManager* manager) {
+    const char* enabled = std::getenv("VKT_BENCH");
+    if (!enabled || std::string_view(enabled) != "1") return;
+    // How long the program takes to come this far, just before its web view is made, is a figure too.
+    bench_run().attached_ns = monotonic_ns();
+    const char* path = std::getenv("VKT_BENCH_SCRIPT");
+    gchar* source = nullptr;
+    GError* error = nullptr;
+    if (!path || !g_file_get_contents(path, &source, nullptr, &error)) {
+        log::warn("webview", "VKT_BENCH=1 needs VKT_BENCH_SCRIPT, the measuring script: {}",
+                  error ? error->message : "not set");
+        if (error) g_error_free(error);
+        return;
+    }
+    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    g_free(source);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler(manager, kBenchHandlerName);
+    g_signal_connect(manager, (std::string("script-message-received::") + kBenchHandlerName).c_str(),
+                     G_CALLBACK(&on_mark), nullptr);
+    g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
+                     G_CALLBACK(&on_bridge_message), nullptr);
+    log::info("webview", "Benchmark hook on, measuring with {}", path);
+}
+
+}  // namespace vkt::core

@@ -1,0 +1,214 @@
+#include "core/strict_json.h"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/json_parse.h"
+
+namespace vkt::firmware {
+namespace {
+
+// The member under which an object keeps the names of its repeated members. Its first byte can never start
+// a parsed key: the parser accepts only valid UTF-8, in which 0xFF does not occur.
+const std::string kRepeatedMembers =
+    "\xff"
+    "repeated";
+
+const Json kNull = nullptr;
+const Json kEmptyArray = Json::array();
+
+std::string_view type_name(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a floating-point number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "an unknown value";
+    }
+}
+
+}  // namespace
+
+core::Outcome<Json> parse_strict_json(std::string_view text) {
+    struct Members {
+        std::set<std::string> seen;
+        std::vector<std::string> repeated;
+    };
+    std::vector<Members> open_objects;
+    auto note_repeats = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+                open_objects.emplace_back();
+                break;
+            case Json::parse_event_t::key: {
+                auto& members = open_objects.back();
+                auto key = parsed.get<std::string>();
+                if (!members.seen.insert(key).second) members.repeated.push_back(std::move(key));
+                break;
+            }
+            case Json::parse_event_t::object_end:
+                if (!open_objects.back().repeated.empty())
+                    parsed[kRepeatedMembers] = open_objects.back().repeated;
+                open_objects.pop_back();
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), note_repeats);
+    } catch (const Json::exception& error) {
+        return core::Outcome<Json>::error(core::json_parser_message(error));
+    }
+}
+
+JsonFields::JsonFields(const Json& value) {
+    if (!value.is_object()) {
+        fail(fmt::format("invalid type: {}, expected an object", type_name(value)));
+        return;
+    }
+    object_ = &value;
+    if (auto repeated = value.find(kRepeatedMembers); repeated != value.end())
+        repeated_ = repeated->get<std::vector<std::string>>();
+}
+
+void JsonFields::fail(std::string message) {
+    if (!error_) error_ = std::move(message);
+}
+
+void JsonFields::wrong_type(std::string_view key, const Json& found, std::string_view expected) {
+    fail(fmt::format("invalid type for field `{}`: {}, expected {}", key, type_name(found), expected));
+}
+
+const Json* JsonFields::member(std::string_view key, bool required) {
+    if (error_ || !object_) return nullptr;
+    if (std::find(repeated_.begin(), repeated_.end(), key) != repeated_.end()) {
+        fail(fmt::format("duplicate field `{}`", key));
+        return nullptr;
+    }
+    auto found = object_->find(key);
+    if (found == object_->end()) {
+        if (required) fail(fmt::format("missing field `{}`", key));
+        return nullptr;
+    }
+    return &*found;
+}
+
+const Json* JsonFields::typed_member(std::string_view key, bool required, bool (*fits)(const Json&),
+                                     std::string_view expected) {
+    const Json* value = member(key, required);
+    if (!value || fits(*value)) return value;
+    wrong_type(key, *value, expected);
+    return nullptr;
+}
+
+std::optional<std::uint64_t> JsonFields::unsigned_member(std::string_view key, bool required) {
+    const Json* value = member(key, required);
+    if (!value) return std::nullopt;
+    if (!value->is_number_unsigned()) {
+        // A negative integer is parsed as signed; it is out of range rather than of the wrong kind.
+        if (value->is_number_integer())
+            fail(fmt::format("invalid value for field `{}`: {}, expected an unsigned integer", key,
+                             value->dump()));
+        else
+            wrong_type(key, *value, "an unsigned integer");
+        return std::nullopt;
+    }
+    return value->get<std::uint64_t>();
+}
+
+namespace {
+
+bool is_text(const Json& value) {
+    return value.is_string();
+}
+bool is_flag(const Json& value) {
+    return value.is_boolean();
+}
+bool is_list(const Json& value) {
+    return value.is_array();
+}
+
+}  // namespace
+
+std::string JsonFields::text(std::string_view key) {
+    const Json* value = typed_member(key, true, is_text, "a string");
+    return value ? value->get<std::string>() : std::string();
+}
+
+std::uint64_t JsonFields::unsigned_number(std::string_view key) {
+    return unsigned_member(key, true).value_or(0);
+}
+
+bool JsonFields::flag(std::string_view key) {
+    const Json* value = typed_member(key, true, is_flag, "a boolean");
+    return value && value->get<bool>();
+}
+
+const Json& JsonFields::array(std::string_view key) {
+    const Json* value = typed_member(key, true, is_list, "an array");
+    return value ? *value : kEmptyArray;
+}
+
+std::string JsonFields::text_or(std::string_view key, std::string fallback) {
+    const Json* value = typed_member(key, false, is_text, "a string");
+    return value ? value->get<std::string>() : fallback;
+}
+
+bool JsonFields::flag_or(std::string_view key, bool fallback) {
+    const Json* value = typed_member(key, false, is_flag, "a boolean");
+    return value ? value->get<bool>() : fallback;
+}
+
+std::optional<std::uint64_t> JsonFields::optional_unsigned(std::string_view key) {
+    return unsigned_member(key, false);
+}
+
+const Json& JsonFields::array_or_empty(std::string_view key) {
+    const Json* value = typed_member(key, false, is_list, "an array");
+    return value ? *value : kEmptyArray;
+}
+
+std::optional<std::string> JsonFields::text_or_null(std::string_view key) {
+    const Json* value = member(key, false);
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_string()) {
+        wrong_type(key, *value, "a string or null");
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
+
+const Json& JsonFields::value_or_null(std::string_view key) {
+    const Json* value = member(key, false);
+    return value ? *value : kNull;
+}
+
+std::string first_characters(const std::string& text, std::size_t limit) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        // Every byte that is not a UTF-8 continuation byte starts a character.
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+            if (characters == limit) return text.substr(0, at);
+            ++characters;
+        }
+    }
+    return text;
+}
+
+}  // namespace vkt::firmware

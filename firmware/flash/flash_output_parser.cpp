@@ -1,0 +1,77 @@
+#include "firmware/flash/flash_output_parser.h"
+
+#include <algorithm>
+
+#include "firmware/catalogue/catalogue_rules.h"
+
+namespace vkt::firmware {
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The run of decimal digits that ends at `end` (spaces before `end` skipped), or nothing. The value is
+// capped above 255 so that a long run cannot overflow: such a number is out of range either way.
+std::optional<int> number_ending_at(std::string_view line, std::size_t end) {
+    while (end > 0 && line[end - 1] == ' ') --end;
+    std::size_t start = end;
+    while (start > 0 && is_digit(line[start - 1])) --start;
+    if (start == end) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = start; i < end; ++i) value = std::min(value * 10 + (line[i] - '0'), 1000);
+    return value;
+}
+
+}  // namespace
+
+std::optional<int> progress_percent(std::string_view line) {
+    for (auto sign = line.find('%'); sign != std::string_view::npos; sign = line.find('%', sign + 1)) {
+        auto number = number_ending_at(line, sign);
+        if (!number || *number > 255) continue;
+        if (*number > 100) return std::nullopt;
+        return number;
+    }
+    return std::nullopt;
+}
+
+void FlashOutputParser::parse_line(std::string_view line) {
+    std::string lower = ascii_lower(line);
+    std::string_view text = lower;
+    if (text.find("detach") != std::string_view::npos) {
+        seen_in_update_mode_ = true;
+        enter(FlashStage::Detaching);
+    }
+    if (text.find("0483:ffff") != std::string_view::npos ||
+        text.find("dfu mode device") != std::string_view::npos)
+        seen_in_update_mode_ = true;
+
+    if (text.starts_with("download") && text.find('%') != std::string_view::npos) {
+        if (!read_progress_frame(line, text)) return;
+    } else {
+        if (text.size() >= 20 && text.starts_with("copying data from pc")) enter(FlashStage::Writing);
+        if (text.size() >= 13 && text.starts_with("download done")) enter(FlashStage::Finishing);
+    }
+
+    output_.append(line);
+    output_.push_back('\n');
+    events_.log(line);
+}
+
+bool FlashOutputParser::read_progress_frame(std::string_view line, std::string_view lower) {
+    enter(FlashStage::Writing);
+    if (auto percent = progress_percent(line); percent && percent != last_percent_) {
+        events_.progress(*percent);
+        last_percent_ = percent;
+    }
+    if (lower.starts_with("download done")) enter(FlashStage::Finishing);
+    return last_percent_ == 100;
+}
+
+void FlashOutputParser::enter(FlashStage stage) {
+    if (stage == stage_) return;
+    stage_ = stage;
+    events_.stage(stage);
+}
+
+}  // namespace vkt::firmware

@@ -1,0 +1,91 @@
+#include "firmware/rollout/release_channels.h"
+
+#include <array>
+#include <random>
+
+#include <openssl/rand.h>
+
+#include "core/logger.h"
+#include "firmware/firmware_state.h"
+#include "firmware/rollout/release_channels_file.h"
+#include "services/net/server.h"
+
+namespace vkt::firmware {
+namespace {
+
+constexpr const char* kModule = "release_channels";
+
+}  // namespace
+
+std::vector<RolloutRelease> ChannelsState::load_rollout(const core::Outcome<std::string>& download) {
+    auto folder = folder_.lock();
+    std::optional<ChannelsFile> file;
+    if (folder) file = read_channels_file(**folder);
+
+    core::Outcome<std::vector<RolloutRelease>> releases =
+        !folder     ? core::Outcome<std::vector<RolloutRelease>>::error(failed_to_lock_state())
+        : !download ? core::Outcome<std::vector<RolloutRelease>>::error(download.error())
+                    : read_rollout_file(download.value());
+    if (releases) {
+        if (file->last_rollout != *releases) {
+            file->last_rollout = *releases;
+            if (auto error = write_channels_file(**folder, *file))
+                core::log::warn(kModule, "Rollout: couldn't store the rollout file: {}", *error);
+        }
+        return std::move(*releases);
+    }
+    if (file && file->last_rollout) {
+        core::log::warn(kModule, "Rollout: {}; using the last valid one", releases.error());
+        return std::move(*file->last_rollout);
+    }
+    core::log::warn(kModule, "Rollout: {}; no staged releases", releases.error());
+    return {};
+}
+
+unsigned ChannelsState::rollout_number() {
+    auto folder = folder_.lock();
+    if (!folder) {
+        unsigned drawn = draw_rollout_number();
+        core::log::warn(kModule, "Rollout: couldn't store the rollout number: {}", failed_to_lock_state());
+        return drawn;
+    }
+    ChannelsFile file = read_channels_file(**folder);
+    if (file.rollout_number) return *file.rollout_number;
+    file.rollout_number = draw_rollout_number();
+    if (auto error = write_channels_file(**folder, file))
+        core::log::warn(kModule, "Rollout: couldn't store the rollout number: {}", *error);
+    return *file.rollout_number;
+}
+
+bool ChannelsState::beta() {
+    auto folder = folder_.lock();
+    return folder && read_channels_file(**folder).beta;
+}
+
+std::optional<std::string> ChannelsState::set_beta(bool on) {
+    auto folder = folder_.lock();
+    if (!folder) return failed_to_lock_state();
+    ChannelsFile file = read_channels_file(**folder);
+    file.beta = on;
+    return write_channels_file(**folder, file);
+}
+
+core::Outcome<std::string> fetch_rollout_file(const std::string& base_address) {
+    return services::bounded_download(base_address + std::string(kRolloutPath), kRolloutTimeLimit,
+                                      kMaxRolloutBytes);
+}
+
+unsigned draw_rollout_number() {
+    // Bytes of 200 and above are drawn again, so that each of the 100 numbers covers exactly two byte values.
+    while (true) {
+        std::array<unsigned char, 16> bytes{};
+        if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+            std::random_device device;
+            for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
+        }
+        for (unsigned char byte : bytes)
+            if (byte < 200) return byte % 100;
+    }
+}
+
+}  // namespace vkt::firmware

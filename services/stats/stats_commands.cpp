@@ -1,0 +1,71 @@
+#include "services/stats/stats_commands.h"
+
+#include "app/app_state.h"
+#include "services/stats/stats_state.h"
+
+namespace vkt::services {
+namespace {
+
+using core::ArgType;
+using core::CommandContext;
+using core::CommandResult;
+
+std::string no_statistics() {
+    return "This build sends no usage statistics";
+}
+
+ArgType stats_pedal_type() {
+    return ArgType::record({{"firmwareVersion", ArgType::text()}, {"buildId", ArgType::text().or_null()}});
+}
+
+ArgType flash_record_type() {
+    auto text = ArgType::text();
+    return ArgType::record({{"fromVersion", text},
+                            {"toVersion", text},
+                            {"imageSha256", text},
+                            {"result", text},
+                            {"step", text},
+                            {"durationSeconds", ArgType::u64()},
+                            {"retried", ArgType::boolean()}});
+}
+
+CommandResult stats_status(const Json&, CommandContext& context) {
+    auto* stats = context.state().stats.get();
+    auto consent = stats ? stats->consent() : std::nullopt;
+    return CommandResult::success(
+        Json{{"available", stats != nullptr}, {"consent", consent ? Json(*consent) : Json(nullptr)}});
+}
+
+CommandResult stats_set_consent(const Json& args, CommandContext& context) {
+    auto* stats = context.state().stats.get();
+    if (!stats) return CommandResult::failure(no_statistics());
+    if (auto problem = stats->set_consent(args.at("on").get<bool>())) return CommandResult::failure(*problem);
+    return CommandResult::success();
+}
+
+CommandResult stats_set_pedal(const Json& args, CommandContext& context) {
+    if (auto* stats = context.state().stats.get()) {
+        // Left out and null both mean no pedal.
+        auto pedal = args.find("pedal");
+        bool none = pedal == args.end() || pedal->is_null();
+        stats->set_pedal(none ? std::nullopt : std::optional(stats_pedal_from_json(*pedal)));
+    }
+    return CommandResult::success();
+}
+
+CommandResult stats_record_flash(const Json& args, CommandContext& context) {
+    if (auto* stats = context.state().stats.get())
+        stats->record_flash(flash_record_from_json(args.at("record")));
+    return CommandResult::success();
+}
+
+}  // namespace
+
+void register_stats_commands(core::Registry& registry) {
+    registry.add("stats_status", {}, stats_status);
+    registry.add("stats_set_consent", {{"on", ArgType::boolean()}}, stats_set_consent);
+    registry.add("stats_set_pedal", {{"pedal", stats_pedal_type().or_null()}}, stats_set_pedal);
+    registry.add("stats_record_flash", {{"record", flash_record_type()}}, stats_record_flash);
+}
+
+}  // namespace vkt::services

@@ -1,0 +1,38 @@
+#include "services/support/support_commands.h"
+
+#include "app/app_state.h"
+#include "services/desktop/openers.h"
+#include "services/support/support.h"
+#include "services/support/support_log.h"
+
+namespace vkt::services {
+namespace {
+
+using core::CommandContext;
+using core::CommandResult;
+
+CommandResult answer(core::Outcome<Json> outcome) {
+    if (!outcome) return CommandResult::failure(outcome.error());
+    return CommandResult::success(std::move(*outcome));
+}
+
+}  // namespace
+
+void register_support_commands(core::Registry& registry) {
+    auto text = core::ArgType::text();
+    registry.add("support_status", {}, [](const Json&, CommandContext&) {
+        return CommandResult::success(Json{{"available", support_available()}});
+    });
+    registry.add("support_system_log", {},
+                 [](const Json&, CommandContext&) { return answer(system_log_record(resolve_log_dir())); });
+    registry.add("support_send", {{"body", text}}, [](const Json& args, CommandContext& context) {
+        return answer(support_send(context.state(), args.at("body").get<std::string>()));
+    });
+    registry.add("support_delete", {{"code", text}, {"deleteKey", text}},
+                 [](const Json& args, CommandContext& context) {
+                     return answer(support_delete(context.state(), args.at("code").get<std::string>(),
+                                                  args.at("deleteKey").get<std::string>()));
+                 });
+}
+
+}  // namespace vkt::services
