@@ -13,6 +13,7 @@
 
 #include "core/child_process.h"
 #include "firmware/catalogue_test_support.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace vkt::testing {
@@ -22,7 +23,7 @@ class MinisignSigner {
     enum class Form { Legacy, Prehashed };
 
     static MinisignSigner development() {
-        auto keys = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "keys";
+        auto keys = source_tree() / "tools" / "keys";
         return MinisignSigner(keys / "updater-dev.key", keys / "updater-dev.pub");
     }
     // A fresh key pair, made with `minisign -G` in `folder`.

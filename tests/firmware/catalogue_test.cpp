@@ -15,6 +15,7 @@
 #include "firmware/catalogue/catalogue_seen.h"
 #include "firmware/catalogue/catalogue_signature.h"
 #include "support/log_capture.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace vkt::firmware {
@@ -325,7 +326,7 @@ TEST_F(CatalogueCheck, TheSigningToolWritesListsThisBuildAccepts) {
     // The payload file's bytes are signed as they are, white space and all.
     auto payload_file = seen_folder.path() / "payload.json";
     std::ofstream(payload_file) << "{ \"schema\": 1,\n  \"firmware\": [" << good_entry().dump() << "] }\n";
-    auto tool = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "sign-catalogue";
+    auto tool = testing::source_tree() / "tools" / "sign-catalogue";
     FILE* pipe = popen(("'" + tool.string() + "' '" + payload_file.string() + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string envelope;

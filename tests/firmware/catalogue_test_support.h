@@ -20,6 +20,7 @@
 
 #include "core/json.h"
 #include "firmware/catalogue/catalogue_signature.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace vkt::testing {
@@ -36,8 +37,7 @@ inline std::string to_base64(std::string_view bytes) {
 class CatalogueSigner {
   public:
     static CatalogueSigner development() {
-        auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "keys" /
-                    "catalogue-1.pem";
+        auto path = source_tree() / "tools" / "keys" / "catalogue-1.pem";
         FILE* file = std::fopen(path.c_str(), "rb");
         if (!file) throw std::runtime_error("the development catalogue key is missing");
         EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);

@@ -20,13 +20,14 @@
 #include "support/app_fixture.h"
 #include "support/https_test_server.h"
 #include "support/log_capture.h"
+#include "support/source_tree.h"
 
 namespace vkt::firmware {
 namespace {
 
 // A pedal image from the image-making tool (tools/make-firmware-image).
 std::string make_image(const std::string& arguments) {
-    auto tool = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "make-firmware-image";
+    auto tool = testing::source_tree() / "tools" / "make-firmware-image";
     FILE* pipe = popen(("'" + tool.string() + "' " + arguments).c_str(), "r");
     if (!pipe) throw std::runtime_error("make-firmware-image did not start");
     std::string image;

@@ -16,12 +16,13 @@
 #include "core/json.h"
 #include "firmware/flash/flash_events.h"
 #include "firmware/flash/flash_program.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 namespace vkt::testing {
 
 inline std::filesystem::path dfu_util_transcripts() {
-    return std::filesystem::path(__FILE__).parent_path() / ".." / "fixtures" / "dfu-util";
+    return source_tree() / "tests" / "fixtures" / "dfu-util";
 }
 
 // How a replay writes a transcript: all of it at once (several progress frames in one read), or in pieces

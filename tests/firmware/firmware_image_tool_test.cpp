@@ -11,6 +11,7 @@
 
 #include "firmware/image/firmware_image.h"
 #include "core/sha256.h"
+#include "support/source_tree.h"
 
 #ifndef VKT_MAKE_FIRMWARE_IMAGE
 #define VKT_MAKE_FIRMWARE_IMAGE ""
@@ -22,7 +23,7 @@ namespace {
 std::filesystem::path tool_path() {
     std::filesystem::path configured = VKT_MAKE_FIRMWARE_IMAGE;
     if (!configured.empty()) return configured;
-    return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "tools" / "make-firmware-image";
+    return testing::source_tree() / "tools" / "make-firmware-image";
 }
 
 // The tool's standard output; nothing when it exits with a failure.

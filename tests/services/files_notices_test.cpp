@@ -8,12 +8,13 @@
 #include <string>
 
 #include "core/json.h"
+#include "support/source_tree.h"
 
 namespace vkt {
 namespace {
 
 const std::filesystem::path kSourceRoot =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    testing::source_tree();
 
 std::string read(const std::filesystem::path& path) {
     std::ifstream file(path);
