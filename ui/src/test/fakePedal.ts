@@ -1,4 +1,4 @@
-import type { CalibrationConfig, CommandArgs, CommandName, CommandResult, FirmwareInfo, LiveValues } from '../bridge';
+import type { BrakeLinearization, CalibrationConfig, CommandArgs, CommandName, CommandResult, FirmwareInfo, LiveValues } from '../bridge';
 import { PEDAL_PID, PEDAL_VID } from '../lib/pedal';
 
 const linear = () => Array.from({ length: 17 }, (_, i) => Math.round((i / 16) * 65535));
@@ -29,6 +29,9 @@ export class FakePedal {
   // What the pedal keeps of a written calibration (the identity by default).
   keepCalibration = (config: CalibrationConfig) => config;
   keepActivePreset = true;
+  // 0 means the pedal holds none.
+  brakeZero = 8_800_000;
+  linearization: BrakeLinearization = { enabled: false, startCounts: 0, stepCounts: 1000, tableId: 0, footCenti: [] };
   calls: { cmd: CommandName; args: Record<string, unknown> }[] = [];
 
   constructor() {
@@ -95,6 +98,13 @@ export class FakePedal {
       case 'write_preset_name':
         this.names.set(slot, args.name as string);
         return 'ok';
+      case 'read_brake_zero':
+        return this.brakeZero;
+      case 'write_brake_zero':
+        this.brakeZero = args.zeroRaw as number;
+        return 'Brake zero saved';
+      case 'read_brake_linearization':
+        return structuredClone(this.linearization);
       default:
         throw `command ${cmd} not found`;
     }

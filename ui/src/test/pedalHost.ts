@@ -5,6 +5,7 @@ const PEDAL_COMMANDS = new Set([
   'scan_for_devices', 'connect_device', 'read_live_values', 'read_device_uid', 'read_firmware_info',
   'read_calibration', 'write_calibration', 'read_active_calibration', 'set_active_calibration', 'read_curve',
   'write_curve', 'read_active_curve', 'set_active_preset', 'read_preset_name', 'write_preset_name',
+  'read_brake_zero', 'write_brake_zero', 'read_brake_linearization',
 ]);
 
 // The desktop host as the program answers today, with a fake pedal behind the pedal commands. `other`

@@ -1,22 +1,82 @@
-import type { FirmwareInformation } from '../firmware';
+import { errorText } from '../errorText';
+import { hasFeature, type FirmwareInformation } from '../firmware';
+import { storeBrakeZero, storedBrakeZero, takeOldBrakeZero } from '../brakeZeroStore';
 import type { Store } from './store';
-import type { BrakeSetupContext, BrakeValues, Invoke, SessionState } from './types';
+import { DEFAULT_BRAKE_ZERO, type BrakeValues, type Invoke, type SessionState } from './types';
 
-// The brake's zero and foot-force table as the session holds them.
+// The brake's zero (its raw reading with no load) and foot-force table as the session holds them: read at
+// connect, and the zero set from a measurement. Firmware from 1.1.0 keeps the zero in the pedal; older
+// firmware has it kept by this app, per pedal.
 export class Brake {
   constructor(
     private readonly store: Store<SessionState>,
     private readonly invoke: Invoke,
-    private readonly setUpAtConnect: ((context: BrakeSetupContext) => Promise<BrakeValues>) | undefined,
   ) {}
 
-  // At connect; without a set-up the defaults stay. Null when the values are to be kept as they are.
-  async readAtConnect(firmware: FirmwareInformation, pedalId: string | null): Promise<BrakeValues | null> {
-    if (!this.setUpAtConnect) return null;
-    return this.setUpAtConnect({ invoke: this.invoke, firmware, pedalId });
+  async readAtConnect(firmware: FirmwareInformation, pedalId: string | null): Promise<BrakeValues> {
+    if (pedalId !== null) {
+      const old = takeOldBrakeZero();
+      if (old !== null && storedBrakeZero(pedalId) === null) {
+        storeBrakeZero(pedalId, old);
+        console.info(`[Telemetry] The brake zero of an older app version (${old}) now belongs to pedal ${pedalId}.`);
+      }
+    }
+    const stored = storedBrakeZero(pedalId);
+
+    if (hasFeature(firmware, 'brakeZeroInApp')) {
+      console.info(
+        `[Telemetry] Firmware ${firmware.version} doesn't store the brake zero; using this app's value for this pedal (${stored ?? 'none'}).`,
+      );
+      return { zero: stored ?? DEFAULT_BRAKE_ZERO, measured: stored !== null, linearization: null };
+    }
+
+    let onPedal = await this.invoke('read_brake_zero');
+    if (onPedal === 0 && stored !== null) {
+      console.info(`[Telemetry] Moving this pedal's brake zero (${stored}), measured on older firmware, to the pedal.`);
+      try {
+        await this.invoke('write_brake_zero', { zeroRaw: stored });
+        onPedal = await this.invoke('read_brake_zero');
+      } catch (error) {
+        console.error('[Telemetry] Failed to move the brake zero to the pedal:', errorText(error));
+      }
+    }
+    let values: BrakeValues;
+    if (onPedal > 0) {
+      if (pedalId !== null) storeBrakeZero(pedalId, onPedal);
+      values = { zero: onPedal, measured: true, linearization: null };
+    } else {
+      values = { zero: stored ?? DEFAULT_BRAKE_ZERO, measured: false, linearization: null };
+    }
+    if (hasFeature(firmware, 'brakeLinearization')) {
+      try {
+        values.linearization = await this.invoke('read_brake_linearization');
+      } catch (error) {
+        console.error('[Telemetry] Failed to read the brake linearization:', errorText(error));
+      }
+    }
+    return values;
   }
 
   set(brake: BrakeValues): void {
     this.store.set({ brake });
+  }
+
+  // Makes `value` the brake zero: in the pedal (read back) when its firmware keeps one, and in this app for
+  // the pedal. Throws the reason when it can't.
+  async setZero(value: number): Promise<void> {
+    const zero = Math.round(value);
+    if (!(zero >= 1 && zero <= 16777215)) throw new Error(`Brake zero ${zero} is outside the sensor's range`);
+    const { firmware, pedalId, brake } = this.store.get();
+    if (!firmware) throw new Error("The pedal isn't connected");
+    if (hasFeature(firmware, 'brakeZeroOnPedal')) {
+      console.info(`[Telemetry] Saving brake zero ${zero} to the pedal`);
+      await this.invoke('write_brake_zero', { zeroRaw: zero });
+      const kept = await this.invoke('read_brake_zero');
+      if (kept !== zero) throw new Error(`The pedal kept brake zero ${kept} instead of ${zero}`);
+    } else if (pedalId === null) {
+      console.warn(`[Telemetry] Brake zero ${zero} only lasts until the app closes: the pedal's UID couldn't be read.`);
+    }
+    if (pedalId !== null) storeBrakeZero(pedalId, zero);
+    this.store.set({ brake: { ...brake, zero, measured: true } });
   }
 }

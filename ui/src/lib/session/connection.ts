@@ -153,7 +153,7 @@ export class Connection {
     presets.showNames(names);
     const values = await brake.readAtConnect(firmware, pedalId);
     if (!this.runs.current(generation)) return 'stale';
-    if (values) brake.set(values);
+    brake.set(values);
     return 'compatible';
   }
 

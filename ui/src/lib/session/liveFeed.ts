@@ -18,6 +18,7 @@ export interface LiveFeedDeps {
 // Kept apart from the session state so that only the live read-outs re-render at the display rate.
 export class LiveFeed {
   readonly store = new Store<LiveState>(ZERO_LIVE);
+  readonly #readingListeners = new Set<(live: LiveState) => void>();
   #errorSince: number | null = null;
   #lastShown: number | null = null;
 
@@ -26,6 +27,12 @@ export class LiveFeed {
     private readonly deps: LiveFeedDeps,
     private readonly pedalLost: () => void,
   ) {}
+
+  // Each reading as it is shown (not the zeros shown while no pedal answers).
+  onReading(listener: (live: LiveState) => void): () => void {
+    this.#readingListeners.add(listener);
+    return () => this.#readingListeners.delete(listener);
+  }
 
   start(generation: number): void {
     this.#errorSince = null;
@@ -53,6 +60,7 @@ export class LiveFeed {
         if (this.#lastShown === null || now - this.#lastShown >= LIVE_VIEW_INTERVAL_MS) {
           this.#lastShown = now;
           this.store.replace({ raw: { ...values.raw }, gamepad: { ...values.gamepad }, received: true });
+          for (const listener of this.#readingListeners) listener(this.store.get());
         }
         this.#schedule(generation);
       },

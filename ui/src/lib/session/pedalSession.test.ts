@@ -380,3 +380,96 @@ describe('pausing for the firmware flasher', () => {
   });
 });
 
+
+describe('still measurements', () => {
+  it('collects a second of shown readings, and a newer measurement of a channel replaces the running one', async () => {
+    const { session, pedal } = await connected();
+    pedal.live.raw.ch2 = 9_200_000;
+    const first = session.measureStill(['ch2', 'ch3']);
+    await advance(500);
+    const second = session.measureStill(['ch2']);
+    await expect(first).resolves.toBeNull();
+    await advance(1000);
+    const results = await second;
+    expect(results?.ch2).toMatchObject({ average: 9_200_000, spread: 0, tooFew: false, still: true });
+    // A frame every 16 ms, and never more than one shown reading per 16 ms.
+    expect(results!.ch2!.samples).toBeGreaterThanOrEqual(55);
+    expect(results!.ch2!.samples).toBeLessThanOrEqual(63);
+  });
+
+  it('takes no readings while the pedal is gone', async () => {
+    const { session, pedal } = await connected();
+    pedal.present = false;
+    const measuring = session.measureStill(['ch1']);
+    await advance(1000);
+    expect((await measuring)?.ch1).toMatchObject({ tooFew: true });
+  });
+});
+
+describe('the brake zero', () => {
+  beforeEach(() => localStorage.clear());
+  const pedalId = '00112233445566778899AABB';
+  const firmware = (minor: number, patch = 0) => ({ ...new FakePedal().firmware!, major: 1, minor, patch });
+
+  it.each([
+    {
+      name: 'firmware 1.0.3 uses this pedal\'s stored zero as measured and never asks the pedal',
+      firmware: firmware(0, 3), onPedal: 0, stored: 8_500_000,
+      brake: { zero: 8_500_000, measured: true, linearization: null }, reads: 0, written: null,
+    },
+    {
+      name: 'firmware 1.0.3 without a stored zero uses the default, not measured',
+      firmware: firmware(0, 3), onPedal: 0, stored: null,
+      brake: { zero: 8_793_125, measured: false, linearization: null }, reads: 0, written: null,
+    },
+    {
+      name: 'firmware 1.1.0 reporting none moves the stored zero to the pedal and reads it back',
+      firmware: firmware(1), onPedal: 0, stored: 8_500_000,
+      brake: { zero: 8_500_000, measured: true }, reads: 2, written: 8_500_000,
+    },
+    {
+      name: 'firmware 1.2.0 with a zero of its own',
+      firmware: firmware(2), onPedal: 8_700_000, stored: 8_500_000,
+      brake: { zero: 8_700_000, measured: true }, reads: 1, written: null,
+    },
+  ])('$name', async ({ firmware, onPedal, stored, brake, reads, written }) => {
+    if (stored !== null) localStorage.setItem('vkt_brake_zero_by_pedal', JSON.stringify({ [pedalId]: stored }));
+    const pedal = new FakePedal();
+    pedal.firmware = firmware;
+    pedal.brakeZero = onPedal;
+    const { session } = await connected(pedal);
+    expect(session.getState().brake).toMatchObject(brake);
+    expect(pedal.count('read_brake_zero')).toBe(reads);
+    expect(pedal.calls.find((call) => call.cmd === 'write_brake_zero')?.args.zeroRaw ?? null).toBe(written);
+  });
+
+  it('gives the zero of an older app version to the first pedal seen', async () => {
+    localStorage.setItem('vkt_brake_zero', '8600000');
+    const pedal = new FakePedal();
+    pedal.firmware = firmware(0, 3);
+    const { session } = await connected(pedal);
+    expect(session.getState().brake.zero).toBe(8_600_000);
+    expect(localStorage.getItem('vkt_brake_zero')).toBeNull();
+    expect(JSON.parse(localStorage.getItem('vkt_brake_zero_by_pedal')!)).toEqual({ [pedalId]: 8_600_000 });
+  });
+
+  it.each([
+    { name: 'stores a zero in the pedal and for this pedal', zero: 8_654_321.4, kept: null, error: null },
+    { name: 'refuses a zero outside the sensor range', zero: 16_777_216, kept: null, error: "Brake zero 16777216 is outside the sensor's range" },
+    { name: 'reports a pedal that kept another zero', zero: 8_654_321, kept: 8_000_000, error: 'The pedal kept brake zero 8000000 instead of 8654321' },
+  ])('$name', async ({ zero, kept, error }) => {
+    const { session, pedal } = await connected();
+    if (kept !== null) pedal.gate = (cmd) => void (cmd === 'read_brake_zero' && (pedal.brakeZero = kept));
+    const before = session.getState().brake;
+    const setting = session.setBrakeZero(zero);
+    if (error) {
+      await expect(setting).rejects.toThrow(error);
+      expect(session.getState().brake).toBe(before);
+      return;
+    }
+    await setting;
+    expect(pedal.brakeZero).toBe(8_654_321);
+    expect(session.getState().brake).toMatchObject({ zero: 8_654_321, measured: true });
+    expect(JSON.parse(localStorage.getItem('vkt_brake_zero_by_pedal')!)).toEqual({ [pedalId]: 8_654_321 });
+  });
+});

@@ -1,4 +1,5 @@
 import { hasFeature, type Feature } from '../firmware';
+import type { ChannelKey } from '../pedal';
 import { isDirty, type ChannelField } from '../profile';
 import { Brake } from './brake';
 import { Connection } from './connection';
@@ -6,11 +7,13 @@ import { LiveFeed } from './liveFeed';
 import { defaultPresetNames, Presets } from './presets';
 import { ProfileEditor, type CalibrationValues, type ChannelIndex } from './profileEditor';
 import { Runs } from './runs';
+import { StillMeasurements, type StillResults } from './stillMeasurements';
 import { Store } from './store';
 import { DEFAULT_BRAKE_ZERO, HIDDEN_POLL_MS, type BrakeValues, type LiveState, type SessionDeps, type SessionState } from './types';
 
 export * from './types';
 export type { CalibrationValues, ChannelIndex } from './profileEditor';
+export type { StillResults } from './stillMeasurements';
 
 function frameWithFallback(callback: () => void): () => void {
   // A frame never comes while the page is hidden; the timer keeps the loop (and its loss detection) going.
@@ -74,12 +77,13 @@ export class PedalSession {
   readonly #presets: Presets;
   readonly #brake: Brake;
   readonly #connection: Connection;
+  readonly #still: StillMeasurements;
 
   constructor(deps: SessionDeps) {
     const { invoke } = deps;
     this.#editor = new ProfileEditor(this.#store, invoke);
     this.#presets = new Presets(this.#store, invoke);
-    this.#brake = new Brake(this.#store, invoke, deps.setUpBrake);
+    this.#brake = new Brake(this.#store, invoke);
     this.#live = new LiveFeed(
       this.#runs,
       {
@@ -92,6 +96,7 @@ export class PedalSession {
       },
       () => this.#connection.pedalLost(),
     );
+    this.#still = new StillMeasurements((listener) => this.#live.onReading(listener));
     this.#connection = new Connection(this.#store, this.#runs, invoke, deps.appVersion, {
       live: this.#live,
       editor: this.#editor,
@@ -106,6 +111,8 @@ export class PedalSession {
   subscribe = (listener: () => void): (() => void) => this.#store.subscribe(listener);
   getLive = (): LiveState => this.#live.store.get();
   subscribeLive = (listener: () => void): (() => void) => this.#live.store.subscribe(listener);
+  // Each live reading as it reaches the view (never the zeros shown while no pedal answers).
+  onReading = (listener: (live: LiveState) => void): (() => void) => this.#live.onReading(listener);
   // The 60-second return to Setup after the pedal went away.
   onReturnToSetup = (listener: () => void): (() => void) => this.#connection.onReturnToSetup(listener);
 
@@ -121,6 +128,7 @@ export class PedalSession {
 
   stop(): void {
     this.#connection.stop();
+    this.#still.cancelAll();
   }
 
   pause(): void {
@@ -161,6 +169,12 @@ export class PedalSession {
     return this.#editor.copyFrom(slot);
   }
 
+  // A still measurement of the channels over the next 1000 ms of live values; null when a newer one on the
+  // same channel replaced it.
+  measureStill(channels: readonly ChannelKey[]): Promise<StillResults | null> {
+    return this.#still.measure(channels);
+  }
+
   // ---- presets ----
 
   rename(slot: number, name: string): Promise<boolean> {
@@ -171,5 +185,10 @@ export class PedalSession {
 
   setBrake(brake: BrakeValues): void {
     this.#brake.set(brake);
+  }
+
+  // The brake zero dialog's result; throws the reason it could not be set.
+  setBrakeZero(zero: number): Promise<void> {
+    return this.#brake.setZero(zero);
   }
 }

@@ -54,17 +54,9 @@ export const ZERO_LIVE: LiveState = {
   received: false,
 };
 
-export interface BrakeSetupContext {
-  invoke: Invoke;
-  firmware: FirmwareInformation;
-  pedalId: string | null;
-}
-
 export interface SessionDeps {
   invoke: Invoke;
   appVersion: () => Promise<string>;
-  // Brake zero and foot-force table at connect; without it the session keeps the defaults.
-  setUpBrake?: (context: BrakeSetupContext) => Promise<BrakeValues>;
   isHidden?: () => boolean;
   hasFocus?: () => boolean;
   // Calls back at the next display frame; returns a cancel function.
