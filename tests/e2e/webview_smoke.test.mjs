@@ -233,7 +233,13 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         await eventually('the pedal connected', () =>
             execute("return document.querySelector('[data-testid=\"connection-status\"]')?.textContent === 'connected';"),
         );
+        // The calibration wizard greets an owner who hasn't declined it; closed, it stays closed for the visit.
+        if (await eventually('the dashboard showing', () => execute(`return document.querySelector('[data-testid="calibration-wizard"]') ? 'wizard' : document.querySelector('[data-testid="apply-bar"]') ? 'dashboard' : null;`)) === 'wizard') {
+            assert.ok(await clickButton('Close Wizard'));
+            await eventually('the wizard closing', async () => !(await wizardText()));
+        }
     }
+    const wizardText = () => execute(`return document.querySelector('[data-testid="calibration-wizard"]')?.textContent ?? null;`);
 
     // Unapplied changes, made as a user makes them: what the close button's guard is there for.
     const showsUnappliedChanges = () => execute("return !!document.querySelector('[data-testid=\"revert\"]');");
@@ -498,6 +504,22 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
             await execute("return document.querySelector('[data-testid=\"apply-bar\"]').textContent.includes('Unapplied Changes');"),
             false,
         );
+    });
+
+    it('opens the calibration wizard from the sidebar button', async () => {
+        await click('button[title="Calibration Wizard"]');
+        const text = await eventually('the wizard', wizardText);
+        assert.match(await webdriver('GET', `/session/${session}/url`), /^vkt:\/\/app\/dashboard\?wizard=true$/);
+        assert.ok(text.includes('Initial Calibration Wizard'), text);
+        assert.ok(text.includes("Welcome to Vektorik! Let's calibrate your pedals to ensure maximum precision."), text);
+        // The simulated pedals have a signal on every channel.
+        await eventually('every channel detected', async () =>
+            (await execute(`return ['ch1', 'ch2', 'ch3'].map((key) => document.querySelector('[data-testid="detect-' + key + '"]').textContent);`))
+                .every((box) => box.endsWith('DETECTED')),
+        );
+        assert.ok(await clickButton('Close Wizard'));
+        await eventually('the wizard closing', async () => !(await wizardText()));
+        assert.equal(await webdriver('GET', `/session/${session}/url`), 'vkt://app/dashboard');
     });
 
     it('ends the program cleanly when the session is deleted', async () => {

@@ -11,7 +11,11 @@ async function toDashboard(harness, { compatible = true } = {}) {
   await harness.open('/');
   await page.getByTestId('connect').click();
   await page.waitForURL('**/dashboard', TIMEOUT);
-  if (compatible) await page.getByTestId('connection-status').filter({ hasText: 'connected' }).waitFor(TIMEOUT);
+  if (compatible) {
+    await page.getByTestId('connection-status').filter({ hasText: 'connected' }).waitFor(TIMEOUT);
+    // The calibration wizard greets an owner who hasn't declined it; these tests work on the dashboard.
+    await page.getByRole('button', { name: 'Close Wizard' }).click(TIMEOUT);
+  }
 }
 
 const applyText = (page) => page.getByTestId('apply').textContent();

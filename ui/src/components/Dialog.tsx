@@ -19,6 +19,7 @@ export function Dialog({
   testId,
   wide = false,
   keepOnOutsideClick = false,
+  dismissible = true,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -30,6 +31,8 @@ export function Dialog({
   wide?: boolean;
   // For dialogs holding work that a stray click beside them should not throw away.
   keepOnOutsideClick?: boolean;
+  // False: only the dialog's own buttons close it, not a click beside it or Escape (work would be lost).
+  dismissible?: boolean;
 }) {
   return (
     <RadixDialog.Root open={open} onOpenChange={onOpenChange}>
@@ -38,7 +41,8 @@ export function Dialog({
         <RadixDialog.Content
           className={`${content} ${wide ? 'w-[min(56rem,calc(100vw-2rem))]' : ''}`}
           data-testid={testId}
-          onInteractOutside={keepOnOutsideClick ? (event) => event.preventDefault() : undefined}
+          onInteractOutside={(event) => (keepOnOutsideClick || !dismissible) && event.preventDefault()}
+          onEscapeKeyDown={(event) => !dismissible && event.preventDefault()}
         >
           <div className="flex items-start justify-between gap-4">
             <div className="space-y-1">

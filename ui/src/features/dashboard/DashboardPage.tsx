@@ -7,9 +7,12 @@ import { ApplyBar } from './ApplyBar';
 import { ChannelCard } from './ChannelCard';
 import { CurveCards } from './curves/CurveCards';
 import { ProfilePanel } from './profiles/ProfilePanel';
+import { CalibrationWizard } from './wizard/CalibrationWizard';
+import { useWizardOpen } from './wizard/useWizardOpen';
 
 export function DashboardPage() {
   const { profile } = useSessionState();
+  const wizard = useWizardOpen();
   if (!profile) {
     return (
       <div className="flex h-full min-h-64 flex-col items-center justify-center gap-3 text-muted-foreground" data-testid="retrieving">
@@ -29,6 +32,7 @@ export function DashboardPage() {
         ))}
       </div>
       <CurveCards />
+      {wizard.open && <CalibrationWizard onClose={wizard.close} />}
     </div>
   );
 }
