@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "pedal/hidapi_backend.h"
 #include "pedal/simulated_pedal.h"
+#include "pedal/simulated_pedal_commands.h"
 #include "services/net/http_client.h"
 #include "services/net/server.h"
 #include "services/stats/stats_state.h"
@@ -37,8 +38,12 @@ App::App(const Options& options, Desktop& desktop) : App(options, desktop, make_
 App::App(const Options& options, Desktop& desktop, std::shared_ptr<pedal::HidBackend> hid_backend)
     : options_(options), state_(std::move(hid_backend), desktop), commands_(registry_, state_) {
     register_all_commands(registry_);
-    if (simulated())
+    if (simulated()) {
         log::info("hid_service", "The HID layer serves the simulated pedal (firmware {})", *options_.simulated_pedal);
+        // A demonstration and test aid beside the interface's commands, only for the simulated pedal.
+        if (auto* backend = dynamic_cast<pedal::SimulatedBackend*>(&state_.connection.backend()))
+            pedal::register_simulated_pedal_commands(registry_, backend->shared_pedal());
+    }
 }
 
 App::~App() {

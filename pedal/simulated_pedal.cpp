@@ -130,6 +130,16 @@ void SimulatedPedal::freeze_readings(std::uint32_t ch1, std::uint32_t ch2, std::
     frozen_ = simulated::RawReadings{ch1 & 0xFFFFFF, ch2 & 0xFFFFFF, ch3 & 0xFFFFFF};
 }
 
+void SimulatedPedal::set_foot(simulated::Foot foot) {
+    std::lock_guard lock(mutex_);
+    foot_ = foot;
+}
+
+simulated::Foot SimulatedPedal::foot() const {
+    std::lock_guard lock(mutex_);
+    return foot_;
+}
+
 void SimulatedPedal::set_automatic_input_reports(bool on) {
     std::lock_guard lock(mutex_);
     automatic_reports_ = on;
@@ -191,7 +201,7 @@ void SimulatedPedal::wait_transfer_delay() const {
 bool SimulatedPedal::alive(std::uint64_t connection) const { return plugged_in_ && connection == plug_count_; }
 
 simulated::RawReadings SimulatedPedal::readings_at(Clock::time_point now) const {
-    return frozen_ ? *frozen_ : simulated::moving_readings(now - powered_up_);
+    return frozen_ ? *frozen_ : simulated::readings_with_foot(foot_, now - powered_up_);
 }
 
 std::int64_t SimulatedPedal::frame_at(Clock::time_point now) const { return (now - powered_up_) / kFrame; }

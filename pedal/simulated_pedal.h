@@ -51,6 +51,10 @@ public:
     // Test controls.
     // Stops the pedals moving: the sensors read these raw 24-bit counts until the next call.
     void freeze_readings(std::uint32_t ch1, std::uint32_t ch2, std::uint32_t ch3);
+    // The simulated foot (demonstrations and tests): holds channels still or lets them sweep. A frozen
+    // reading wins over it.
+    void set_foot(simulated::Foot foot);
+    simulated::Foot foot() const;
     // Off: the pedal sends no input report of its own and reads deliver only queued reports.
     void set_automatic_input_reports(bool on);
     // Reports waiting on the host are delivered oldest first, one per read, before any the pedal computes.
@@ -96,6 +100,7 @@ private:
     simulated::SimulatedFirmware firmware_;
     Clock::time_point powered_up_;
     std::optional<simulated::RawReadings> frozen_;
+    simulated::Foot foot_;
     bool automatic_reports_ = true;
     std::int64_t last_sent_frame_ = -1;  // the USB frame whose input report the host last took
     std::deque<std::vector<std::uint8_t>> queued_reports_;
@@ -112,6 +117,7 @@ public:
     explicit SimulatedBackend(std::shared_ptr<SimulatedPedal> pedal) : pedal_(std::move(pedal)) {}
     Outcome<std::unique_ptr<HidContext>> start() override;
     SimulatedPedal& pedal() { return *pedal_; }
+    std::shared_ptr<SimulatedPedal> shared_pedal() const { return pedal_; }
 
 private:
     std::shared_ptr<SimulatedPedal> pedal_;
