@@ -198,6 +198,13 @@ export interface UpdateView {
 
 type NoArgs = Record<string, never>;
 
+// A channel of the simulated pedal: sweeping by itself, or held at a raw reading or a share of its travel.
+export type SimulatedHold = 'sweep' | { raw: number } | { travel: number };
+export interface SimulatedFoot {
+  channels: SimulatedHold[];
+  noise: number;
+}
+
 // Every command the host answers, with its arguments and result. A Channel may appear among the
 // arguments; it goes on the wire as {"__channel__": N}.
 export interface Commands {
@@ -261,6 +268,9 @@ export interface Commands {
   app_update_skip: { args: { version: string | null }; result: UpdateView };
   app_update_set_auto_download: { args: { on: boolean }; result: UpdateView };
   app_update_after_shown: { args: NoArgs; result: null };
+  // Not one of the interface's commands: a demonstration and test aid that exists only while the program
+  // runs the simulated pedal (--simulated-pedal).
+  simulated_pedal_set_inputs: { args: { channels: (SimulatedHold | null)[]; noise?: number | null }; result: SimulatedFoot };
 }
 
 export type CommandName = keyof Commands;

@@ -40,6 +40,8 @@ export type {
   PlatformInfo,
   ReadingReference,
   ServerInfo,
+  SimulatedFoot,
+  SimulatedHold,
   StatsPedal,
   StatsStatus,
   UsbAccessInstall,

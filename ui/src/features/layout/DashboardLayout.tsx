@@ -6,6 +6,7 @@ import { DebugContext } from '../../components/debug';
 import { PageErrorBoundary } from '../../components/PageErrorBoundary';
 import { AvailabilityContext } from '../../components/serverAvailability';
 import { SessionProvider, useSessionState } from '../../components/session';
+import { SimulatedPedalPanel } from '../../components/SimulatedPedalPanel';
 import { appVersion } from '../../lib/hostInfo';
 import { backgroundRefreshHz } from '../../lib/refreshRate';
 import { ServerAvailabilityWatcher } from '../../lib/serverAvailability';
@@ -70,6 +71,7 @@ export function DashboardLayout() {
           </div>
           <LeaveGuard />
           <CloseGuard />
+          <SimulatedPedalPanel />
         </DebugContext.Provider>
       </AvailabilityContext.Provider>
     </SessionProvider>
