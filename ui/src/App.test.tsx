@@ -105,6 +105,42 @@ describe('shell', () => {
   });
 });
 
+describe('calibration wizard', () => {
+  const wizard = () => screen.queryByTestId('calibration-wizard');
+
+  it.each([
+    { name: 'opens for an owner who has not declined it', skip: null, path: '/dashboard', open: true },
+    { name: 'stays closed after "Do not ask me this again"', skip: 'true', path: '/dashboard', open: false },
+    { name: 'opens from the address even so', skip: 'true', path: '/dashboard?wizard=true', open: true },
+  ])('$name', async ({ skip, path, open: opens }) => {
+    if (skip) localStorage.setItem('vkt_skip_wizard', skip);
+    open(path);
+    await dashboardReady();
+    expect(wizard() !== null).toBe(opens);
+  });
+
+  it('closes for this visit, takes wizard=true out of the address, and the sidebar button opens it again', async () => {
+    open('/dashboard?wizard=true');
+    await dashboardReady();
+    fireEvent.click(within(wizard()!).getByText('Close Wizard'));
+    expect(wizard()).toBeNull();
+    expect(window.location.search).toBe('');
+    fireEvent.click(within(screen.getByTestId('sidebar')).getByTitle('Calibration Wizard'));
+    expect(await screen.findByTestId('calibration-wizard')).toBeTruthy();
+    expect(window.location.search).toBe('?wizard=true');
+  });
+
+  it('stores "Do not ask me this again" at once and removes it when unticked', async () => {
+    open('/dashboard');
+    await dashboardReady();
+    const skip = within(wizard()!).getByTestId('wizard-skip');
+    fireEvent.click(skip);
+    expect(localStorage.getItem('vkt_skip_wizard')).toBe('true');
+    fireEvent.click(skip);
+    expect(localStorage.getItem('vkt_skip_wizard')).toBeNull();
+  });
+});
+
 describe('dashboard', () => {
   it('shows the live outputs and the state of the profile', async () => {
     open('/dashboard');
@@ -114,6 +150,35 @@ describe('dashboard', () => {
     await vi.waitFor(() => expect(screen.getByTestId('active-output-ch2-value').textContent).toBe('32,768 / 65,535'), { timeout: 3000 });
     expect(screen.getByTestId('active-output-ch1-percent').textContent).toBe('25.00%');
     expect(screen.queryByTestId('unapplied-output-ch1')).toBeNull();
+  });
+
+  it('commits a typed brake force on Enter or when the field is left, and keeps the value for text without a number', async () => {
+    localStorage.setItem('vkt_skip_wizard', 'true');
+    open('/dashboard');
+    await dashboardReady();
+    // The fake pedal's slot 1: brake 9,000,001 to 11,000,001 with a brake zero of 8,800,000.
+    const start = screen.getByTestId<HTMLInputElement>('start-ch2-field');
+    const end = screen.getByTestId<HTMLInputElement>('end-ch2-field');
+    expect([start.value, end.value]).toEqual(['19.0', '209.1']);
+    expect(screen.getByTestId('start-ch2-label').textContent).toBe('Min Force (kg)');
+
+    const type = (field: HTMLInputElement, text: string, commit: 'Enter' | 'blur') => {
+      fireEvent.focus(field);
+      fireEvent.change(field, { target: { value: text } });
+      if (commit === 'Enter') fireEvent.keyDown(field, { key: 'Enter' });
+      fireEvent.blur(field);
+    };
+    type(start, 'abc', 'blur');
+    expect(start.value).toBe('19.0');
+    expect(screen.queryByText('Unapplied Changes')).toBeNull();
+
+    type(start, '25 kg', 'Enter');
+    expect(start.value).toBe('25.0');
+    expect(end.value).toBe('209.1');
+    // An end below the start stops just above it.
+    type(end, '3', 'blur');
+    expect(end.value).toBe('25.0');
+    expect(screen.getByText('Unapplied Changes')).toBeTruthy();
   });
 
   it('applies edits and reports what the pedal did not keep', async () => {
