@@ -23,6 +23,32 @@ describe('calibration with the simulated foot', () => {
     // A poll already on its way may still carry the old readings; the page's next ones carry the new.
     await page.waitForTimeout(200);
   };
+  // "Set Min" on a card, until it has measured. A loaded machine can slow the page's live values below ten a
+  // second; that measurement says so ("too few readings") and is taken again.
+  async function setMin(key) {
+    const button = page.getByTestId(`set-min-${key}`);
+    const problem = page.getByTestId(`calibration-problem-${key}`);
+    for (let attempt = 1; ; attempt++) {
+      await button.click();
+      await button.filter({ hasText: 'Measuring...' }).waitFor();
+      await button.filter({ hasText: 'Set Min' }).waitFor(TIMEOUT);
+      const text = (await problem.count()) ? await problem.textContent() : null;
+      if (attempt === 3 || !text?.startsWith('The pedal sent too few readings')) return text;
+    }
+  }
+  // A measuring step of the wizard, until it moves on to `next` (taken again after "too few readings", as above).
+  async function measureStep(button, next) {
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      await press(button);
+      const title = stepTitle().filter({ hasText: next });
+      const problem = wizard().getByTestId('wizard-problem');
+      await title.or(problem).waitFor(TIMEOUT);
+      if (await title.count()) return;
+      const text = await problem.textContent();
+      if (!text.includes('The pedal sent too few readings')) assert.fail(`${button}: ${text}`);
+    }
+    assert.fail(`${button} never measured enough readings`);
+  }
   const feetOff = () => foot([{ travel: 0 }, { travel: 0 }, { travel: 0 }]);
   const wizard = () => page.getByTestId('calibration-wizard');
   const stepTitle = () => wizard().getByTestId('wizard-step-title');
@@ -65,28 +91,22 @@ describe('calibration with the simulated foot', () => {
 
   test('"Set Min" takes a still reading and refuses a moving one', async () => {
     await foot([{ raw: 5_000_000 }, null, null]);
-    await page.getByTestId('set-min-ch1').click();
+    assert.equal(await setMin('ch1'), null);
     // 5,000,000 counts is -12000 display units.
-    await page.getByTestId('start-ch1-value').filter({ hasText: /^-12000$/ }).waitFor(TIMEOUT);
+    assert.equal(await page.getByTestId('start-ch1-value').textContent(), '-12000');
 
     // A foot that moves 12,000 counts while measuring: 1.14 kg against the 1.00 kg allowed; nothing changes.
     await foot([{ raw: 9_500_000 }, null, null], 6000);
-    await page.getByTestId('set-min-ch1').click();
-    await page.getByTestId('set-min-ch1').filter({ hasText: 'Measuring...' }).waitFor();
-    const problem = page.getByTestId('calibration-problem-ch1');
-    await problem.waitFor(TIMEOUT);
     assert.equal(
-      await problem.textContent(),
+      await setMin('ch1'),
       'The reading moved by 1.14 kg while measuring (at most 1.00 kg is allowed). Keep the pedal still and try again.',
     );
     assert.equal(await page.getByTestId('start-ch1-value').textContent(), '-12000');
 
     // The brake's start is three deviations above the average: with a still foot, the reading itself.
     await foot([null, { raw: 8_610_460 }, null]);
-    const field = page.getByTestId('start-ch2-field');
-    const brakeStart = ((8_610_460 - BRAKE_ZERO) / 10523).toFixed(1);
-    await page.getByTestId('set-min-ch2').click();
-    await page.waitForFunction(([element, text]) => element.value === text, [await field.elementHandle(), brakeStart], TIMEOUT);
+    assert.equal(await setMin('ch2'), null);
+    assert.equal(await page.getByTestId('start-ch2-field').inputValue(), ((8_610_460 - BRAKE_ZERO) / 10523).toFixed(1));
     await page.getByTestId('revert').click();
     await page.getByText('Unapplied Changes').waitFor({ state: 'detached', ...TIMEOUT });
   });
@@ -97,12 +117,10 @@ describe('calibration with the simulated foot', () => {
     for (const key of ['ch1', 'ch2', 'ch3']) await wizard().getByTestId(`detect-${key}`).filter({ hasText: 'DETECTED' }).waitFor();
     await press('Start Calibration');
     assert.equal(await stepTitle().textContent(), 'Release All Pedals');
-    await press('Set Base Minimums');
-    await stepTitle().filter({ hasText: 'Remove Brake Slack' }).waitFor(TIMEOUT);
+    await measureStep('Set Base Minimums', 'Remove Brake Slack');
 
     await foot([null, { travel: 0.05 }, null]);
-    await press('Set Brake Deadzone');
-    await stepTitle().filter({ hasText: 'Throttle Limit' }).waitFor(TIMEOUT);
+    await measureStep('Set Brake Deadzone', 'Throttle Limit');
     await foot([null, { travel: 0 }, null]);
 
     const travel = wizard().getByTestId('wizard-travel');
@@ -150,10 +168,8 @@ describe('calibration with the simulated foot', () => {
     await feetOff();
     await page.getByRole('button', { name: 'Calibration Wizard' }).click();
     await press('Start Calibration');
-    await press('Set Base Minimums');
-    await stepTitle().filter({ hasText: 'Remove Brake Slack' }).waitFor(TIMEOUT);
-    await press('Set Brake Deadzone');
-    await stepTitle().filter({ hasText: 'Throttle Limit' }).waitFor(TIMEOUT);
+    await measureStep('Set Base Minimums', 'Remove Brake Slack');
+    await measureStep('Set Brake Deadzone', 'Throttle Limit');
     // Pedals left at rest: each peak stays at its head start of 200,000 counts above the reading.
     await press('Confirm Throttle');
     await press('Confirm Brake Force');

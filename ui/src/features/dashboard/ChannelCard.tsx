@@ -7,7 +7,6 @@ import { curveOutput } from '../../lib/output';
 import type { ChannelInfo } from '../../lib/pedal';
 import { channelValue } from '../../lib/profile';
 import { hasNoSignal } from '../../lib/signal';
-import { CalibrationActions } from './CalibrationActions';
 import { Meter } from './Meter';
 import { RangeFineTuning } from './RangeFineTuning';
 
@@ -50,9 +49,7 @@ export function ChannelCard({ channel }: { channel: ChannelInfo }) {
             {noSignal ? 'NO SIGNAL' : 'CONNECTED'}
           </span>
         </header>
-        <RangeFineTuning channel={channel}>
-          <CalibrationActions channel={channel} />
-        </RangeFineTuning>
+        <RangeFineTuning channel={channel} />
         <Meter label="Active Output" value={live.gamepad[channel.axis]} testId={`active-output-${channel.key}`} />
         {showPreview && <Meter label="Unapplied Output" value={preview} tone="amber" testId={`unapplied-output-${channel.key}`} />}
       </div>

@@ -1,5 +1,5 @@
 import { Minus, Plus } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import { memo, useState, type ReactNode } from 'react';
 
 import { useBrakeConversion } from '../../components/brakeForce';
 import { useShowDebug } from '../../components/debug';
@@ -18,6 +18,7 @@ import {
 import { conversionDescription } from '../../lib/calibration/forceConversion';
 import type { ChannelInfo } from '../../lib/pedal';
 import { channelValue } from '../../lib/profile';
+import { CalibrationActions } from './CalibrationActions';
 import type { PedalSession } from '../../lib/session/pedalSession';
 
 function currentRange(session: PedalSession, channel: ChannelInfo): Range | null {
@@ -41,9 +42,10 @@ export function useBrakeUnits(channel: ChannelInfo): BrakeUnits | null {
   return channel.key === 'ch2' ? { zero: brake.zero, zeroMeasured: brake.measured, conversion } : null;
 }
 
-// "Range Fine-tuning": the start and end rows of a channel card. Every change goes into the edited profile;
-// nothing reaches the pedal before Apply.
-export function RangeFineTuning({ channel, children }: { channel: ChannelInfo; children?: ReactNode }) {
+// "Range Fine-tuning": the start and end rows of a channel card and its calibration actions. Every change
+// goes into the edited profile; nothing reaches the pedal before Apply. Memoised: the card around it redraws
+// with every live reading, the rows only when the profile changes.
+export const RangeFineTuning = memo(function RangeFineTuning({ channel }: { channel: ChannelInfo }) {
   const brake = useBrakeUnits(channel);
   const conversion = useBrakeConversion();
   const tooltip = brake ? conversionDescription(conversion) : undefined;
@@ -52,10 +54,10 @@ export function RangeFineTuning({ channel, children }: { channel: ChannelInfo; c
       <h4 className="text-xs uppercase tracking-wider text-muted-foreground">Range Fine-tuning</h4>
       <PointRow channel={channel} point="start" label={brake ? brakeRowLabel('start', brake) : 'Start Point'} tooltip={tooltip} brake={brake} />
       <PointRow channel={channel} point="end" label={brake ? brakeRowLabel('end', brake) : 'End Point'} tooltip={tooltip} brake={brake} />
-      {children}
+      <CalibrationActions channel={channel} />
     </div>
   );
-}
+});
 
 function PointRow({
   channel,
