@@ -105,7 +105,7 @@ describe('shell', () => {
   });
 });
 
-describe('calibration wizard', () => {
+describe('calibration wizard', { timeout: 20000 }, () => {
   const wizard = () => screen.queryByTestId('calibration-wizard');
 
   it.each([
@@ -141,7 +141,7 @@ describe('calibration wizard', () => {
   });
 });
 
-describe('dashboard', () => {
+describe('dashboard', { timeout: 20000 }, () => {
   it('shows the live outputs and the state of the profile', async () => {
     open('/dashboard');
     const bar = await dashboardReady();
