@@ -13,5 +13,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['src/test/setup.ts'],
+    // Page tests render the whole app in jsdom; on a busy two-core CI machine one can take several seconds.
+    testTimeout: 20_000,
   },
 });
