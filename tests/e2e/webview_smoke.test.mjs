@@ -7,15 +7,24 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import {
+    descendants,
+    elementKey,
+    eventually,
+    executable,
+    freePort,
+    processesWith,
+    running,
+    sleep,
+} from './support/webdriver.mjs';
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
 const binary = path.resolve(process.env.VKT_BINARY || path.join(repo, 'build/vkt-configurator'));
-const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 // VKT_SERVER_URL's origin must join the policy's connect-src; .invalid never resolves, so nothing is reached.
 const serverUrl = 'https://smoke.invalid:8443/configurator/v1';
 const expectedPolicy =
@@ -23,32 +32,6 @@ const expectedPolicy =
     "font-src 'self' data:; img-src 'self' data: blob:; connect-src 'self' ipc: https://vektorik.com " +
     'https://configurator.vektorik.com https://smoke.invalid:8443 http://localhost:* http://127.0.0.1:* ' +
     "ws://localhost:* ws://127.0.0.1:*; object-src 'none'; form-action 'none'; frame-ancestors 'none'";
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function freePort() {
-    const server = net.createServer();
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const { port } = server.address();
-    await new Promise((resolve) => server.close(resolve));
-    return port;
-}
-
-// Polls until `probe` gives something truthy; the last value or error says what never happened.
-async function eventually(what, probe, timeoutMs = 15000) {
-    const deadline = Date.now() + timeoutMs;
-    let last;
-    for (;;) {
-        try {
-            last = await probe();
-            if (last) return last;
-        } catch (error) {
-            last = error;
-        }
-        if (Date.now() > deadline) throw new Error(`${what} did not happen in ${timeoutMs} ms; last: ${last}`);
-        await sleep(100);
-    }
-}
 
 // A stand-in for the desktop's browser and mail program: it records each address it is asked to open.
 function installFakeBrowser(home) {
@@ -71,51 +54,6 @@ function installFakeBrowser(home) {
     return () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
 }
 
-// Process ids below `root` (ours), from /proc.
-function descendants(root) {
-    const children = new Map();
-    for (const entry of fs.readdirSync('/proc')) {
-        if (!/^\d+$/.test(entry)) continue;
-        try {
-            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-            const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-            if (!children.has(parent)) children.set(parent, []);
-            children.get(parent).push(Number(entry));
-        } catch {
-            // gone meanwhile
-        }
-    }
-    const found = [];
-    const queue = [root];
-    while (queue.length) {
-        for (const child of children.get(queue.shift()) ?? []) {
-            found.push(child);
-            queue.push(child);
-        }
-    }
-    return found;
-}
-
-const executable = (pid) => {
-    try {
-        return fs.readlinkSync(`/proc/${pid}/exe`);
-    } catch {
-        return '';
-    }
-};
-// Processes started with this environment entry: the program's web and network processes leave the
-// process tree when the program ends, but keep its environment.
-function processesWith(environmentEntry) {
-    return fs.readdirSync('/proc').filter((entry) => {
-        if (!/^\d+$/.test(entry)) return false;
-        try {
-            return fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(environmentEntry);
-        } catch {
-            return false;
-        }
-    }).map(Number);
-}
-
 // The X server the program shows its window on: xvfb-run hands the driver, and so the program, its address.
 function displayOf(pid) {
     const environment = Object.fromEntries(
@@ -136,15 +74,6 @@ function pressCloseButton(pid) {
     });
     assert.equal(pressed.status, 0, `the close button could not be pressed: ${pressed.stderr}`);
 }
-
-const running = (pid) => {
-    try {
-        const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-        return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
-    } catch {
-        return false;
-    }
-};
 
 describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
     let home;

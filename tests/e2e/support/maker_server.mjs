@@ -2,13 +2,35 @@
 // with a data folder of the test's own or the demo data set, and the environment that points the program
 // at it (VKT_SERVER_URL, and VKT_SERVER_CA for its self-signed certificate).
 import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { request } from 'node:https';
 import path from 'node:path';
 
 import { repo } from './headless.mjs';
 
 export const makerServerProgram = path.join(repo, 'tools/maker-server');
 
-// Resolves with { baseUrl, certificate, env, log(), stop() } once the server prints that it listens.
+// A request to the server as a test makes it (for the read-back paths): { status, body } with the body as
+// text. Over https the server's own certificate is trusted.
+function requestFrom(baseUrl, certificate) {
+  return (route, { method = 'GET' } = {}) => {
+    const url = `${baseUrl}${route}`;
+    if (!certificate) return fetch(url, { method }).then(async (response) => ({ status: response.status, body: await response.text() }));
+    return new Promise((resolve, reject) => {
+      const sent = request(url, { method, ca: readFileSync(certificate) }, (response) => {
+        let body = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => (body += chunk));
+        response.on('end', () => resolve({ status: response.statusCode, body }));
+      });
+      sent.on('error', reject);
+      sent.end();
+    });
+  };
+}
+
+// Resolves with { baseUrl, certificate, env, dataDir(), request(), log(), stop() } once the server prints
+// that it listens. `dataDir()` is the folder it serves (the demo's own fresh one with `demo`).
 export function startMakerServer({ demo = false, tls = false, data, extraArgs = [] } = {}) {
   const args = ['--port', '0', ...(demo ? ['--demo'] : []), ...(tls ? ['--tls'] : []),
     ...(data ? ['--data', data] : []), ...extraArgs];
@@ -39,6 +61,8 @@ export function startMakerServer({ demo = false, tls = false, data, extraArgs = 
         certificate,
         env: { VKT_SERVER_URL: ready[1], ...(certificate ? { VKT_SERVER_CA: certificate } : {}) },
         log: () => stderr,
+        dataDir: () => data ?? stderr.match(/^maker-server: serving (.+)$/m)?.[1],
+        request: requestFrom(ready[1], certificate),
         stop: async () => {
           child.kill('SIGTERM');
           await ended;

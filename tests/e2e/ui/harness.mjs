@@ -33,7 +33,7 @@ const TYPES = {
   '.json': 'application/json',
 };
 
-function serveInterface() {
+function serveInterface(port) {
   const index = path.join(uiDist, 'index.html');
   if (!existsSync(index)) throw new Error(`No built interface at ${uiDist} (set VKT_UI_DIST)`);
   const server = createServer((request, response) => {
@@ -54,15 +54,19 @@ function serveInterface() {
     });
     response.end(readFileSync(file));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(server));
+  });
 }
 
 // The program's headless face: JSON lines in, JSON lines out, answers by id.
-function startCore(args, onPush) {
+function startCore(args, env, onPush) {
   const home = mkdtempSync(path.join(tmpdir(), 'vkt-ui-e2e-'));
   const child = spawn(binary, ['--headless', ...args], {
     env: {
       ...process.env,
+      ...env,
       XDG_DATA_HOME: path.join(home, 'data'),
       XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_STATE_HOME: path.join(home, 'state'),
@@ -99,6 +103,8 @@ function startCore(args, onPush) {
       });
     },
     stderr: () => stderr,
+    // The program's own log file.
+    logFile: path.join(home, 'state/com.vektorik.configurator/logs/vkt-configurator.log'),
     async stop() {
       child.stdin.end();
       const ended = new Promise((resolve) => child.once('close', resolve));
@@ -118,8 +124,18 @@ function programVersion() {
 
 // Starts the core, the file server and Chromium; `open(path)` loads a page of the interface.
 // `override(cmd, answer)` makes the harness answer a command itself, as a faulty link to the pedal would.
-export async function startHarness({ coreArgs = ['--simulated-pedal'], colorScheme = 'light', viewport = { width: 1280, height: 860 } } = {}) {
-  const server = await serveInterface();
+// `env` joins the core's environment (a maker server's address, say). A `userDataDir` of the caller's
+// survives `stop()`: a second harness on it and on the first one's `port` (the page's origin, which its
+// local storage belongs to) is the same computer started again.
+export async function startHarness({
+  coreArgs = ['--simulated-pedal'],
+  colorScheme = 'light',
+  viewport = { width: 1280, height: 860 },
+  env = {},
+  userDataDir,
+  port = 0,
+} = {}) {
+  const server = await serveInterface(port);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const hostCalls = [];
   const overrides = new Map();
@@ -134,10 +150,10 @@ export async function startHarness({ coreArgs = ['--simulated-pedal'], colorSche
     }
     page?.evaluate((object) => window.__vktBridge?.receive(object), pushed).catch(() => undefined);
   };
-  const core = startCore(coreArgs, push);
+  const core = startCore(coreArgs, env, push);
 
-  const userDataDir = mkdtempSync(path.join(tmpdir(), 'vkt-chromium-'));
-  const context = await chromium.launchPersistentContext(userDataDir, {
+  const profileDir = userDataDir ?? mkdtempSync(path.join(tmpdir(), 'vkt-chromium-'));
+  const context = await chromium.launchPersistentContext(profileDir, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: [
@@ -174,8 +190,17 @@ export async function startHarness({ coreArgs = ['--simulated-pedal'], colorSche
     hostCalls,
     pageErrors,
     origin,
+    port: server.address().port,
     async open(route) {
       await page.goto(origin + route);
+    },
+    // Setup's connect button, then the dashboard with the pedal connected and its profile shown.
+    async toDashboard() {
+      await page.goto(`${origin}/`);
+      await page.getByTestId('connect').click();
+      await page.waitForURL('**/dashboard', { timeout: 15000 });
+      await page.getByTestId('connection-status').filter({ hasText: 'connected' }).waitFor({ timeout: 15000 });
+      await page.getByTestId('profile-panel').waitFor({ timeout: 15000 });
     },
     // With `instead`, the command never reaches the core: a write the pedal refused.
     override(cmd, answerWith, { instead = false } = {}) {
@@ -191,7 +216,20 @@ export async function startHarness({ coreArgs = ['--simulated-pedal'], colorSche
       await context.close().catch(() => undefined);
       await core.stop();
       await new Promise((resolve) => server.close(resolve));
-      rmSync(userDataDir, { recursive: true, force: true });
+      if (!userDataDir) rmSync(profileDir, { recursive: true, force: true });
     },
   };
+}
+
+// A harness with the pedal connected on the dashboard, past the calibration wizard that greets a new owner.
+export async function startOnDashboard(options) {
+  const harness = await startHarness(options);
+  try {
+    await harness.page.addInitScript(() => localStorage.setItem('vkt_skip_wizard', 'true'));
+    await harness.toDashboard();
+  } catch (error) {
+    await harness.stop();
+    throw error;
+  }
+  return harness;
 }

@@ -138,7 +138,7 @@ export interface SharedSetup {
   content: unknown;
   sharedAt: string;
   pedal?: string;
-  modelVersion?: number;
+  modelVersion?: string;
 }
 
 // A notice as the server published it; the interface checks each one before showing it.

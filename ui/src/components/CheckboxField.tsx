@@ -9,17 +9,21 @@ export function CheckboxField({
   label,
   hint,
   testId,
+  disabled = false,
 }: {
   checked: boolean;
   onChange: (checked: boolean) => void;
   label: ReactNode;
   hint?: ReactNode;
   testId?: string;
+  disabled?: boolean;
 }) {
   return (
-    <label className="flex cursor-pointer items-start gap-2.5 text-sm">
+    // A disabled box that is ticked is a part that always goes; one that is not is a part that isn't there.
+    <label className={`flex items-start gap-2.5 text-sm ${disabled ? 'cursor-not-allowed' : 'cursor-pointer'} ${disabled && !checked ? 'opacity-45' : ''}`}>
       <Checkbox.Root
         checked={checked}
+        disabled={disabled}
         onCheckedChange={(value) => onChange(value === true)}
         className="mt-0.5 flex size-4 shrink-0 items-center justify-center rounded border border-border data-[state=checked]:border-primary data-[state=checked]:bg-primary focus-visible:outline-2 focus-visible:outline-primary"
         data-testid={testId}

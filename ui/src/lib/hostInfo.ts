@@ -1,4 +1,5 @@
 import { appVersion as askAppVersion, invoke, type PlatformInfo, type ServerInfo } from '../bridge';
+import { askOnce } from './askOnce';
 import { errorText } from './errorText';
 
 let platform: Promise<PlatformInfo> | null = null;
@@ -28,22 +29,16 @@ export function serverInfo(): Promise<ServerInfo> {
   return asking;
 }
 
-let version: Promise<string> | null = null;
+const version = askOnce(askAppVersion);
 
 // The configurator's own version; a failure is not kept.
 export function appVersion(): Promise<string> {
-  if (version) return version;
-  const asking = askAppVersion();
-  version = asking;
-  asking.catch(() => {
-    if (version === asking) version = null;
-  });
-  return asking;
+  return version.get();
 }
 
 // For tests: forget what this run learned.
 export function forgetHostInfo(): void {
   platform = null;
   server = null;
-  version = null;
+  version.forget();
 }

@@ -53,25 +53,32 @@ const INT32_MAX = 2147483647;
 const isIntegerIn = (value: unknown, low: number, high: number) =>
   typeof value === 'number' && Number.isInteger(value) && value >= low && value <= high;
 
+// Why the pedal would refuse or mangle one channel's calibration, or null. `offset` and `scale` are whatever
+// a file or the editor holds, so anything may arrive.
+export function calibrationProblem(offset: unknown, scale: unknown): string | null {
+  if (!isIntegerIn(offset, INT32_MIN, INT32_MAX)) return `the start point (${String(offset)}) is not a sensor value.`;
+  if (!isIntegerIn(scale, 1, INT32_MAX)) return 'the end point (100 %) must be above the start point (0 %).';
+  return null;
+}
+
+export function curveProblem(curve: unknown): string | null {
+  if (!Array.isArray(curve) || curve.length !== CURVE_POINTS) return `the curve must have ${CURVE_POINTS} points.`;
+  if (!curve.every((point) => isIntegerIn(point, 0, 65535))) return "the curve's points must be whole numbers from 0 to 65,535.";
+  return null;
+}
+
 // The first reason the pedal would refuse or mangle this profile, or null when it may be written.
 export function profileProblem(profile: Profile): string | null {
   for (const channel of CHANNELS) {
-    const offset = channelValue(profile.config, channel.index, 'offset');
-    if (!isIntegerIn(offset, INT32_MIN, INT32_MAX)) {
-      return `${channel.name}: the start point (${offset}) is not a sensor value.`;
-    }
-    if (!isIntegerIn(channelValue(profile.config, channel.index, 'scale'), 1, INT32_MAX)) {
-      return `${channel.name}: the end point (100 %) must be above the start point (0 %).`;
-    }
+    const problem = calibrationProblem(
+      channelValue(profile.config, channel.index, 'offset'),
+      channelValue(profile.config, channel.index, 'scale'),
+    );
+    if (problem) return `${channel.name}: ${problem}`;
   }
   for (const channel of CHANNELS) {
-    const curve = profile.curves[channel.index];
-    if (!Array.isArray(curve) || curve.length !== CURVE_POINTS) {
-      return `${channel.name}: the curve must have ${CURVE_POINTS} points.`;
-    }
-    if (!curve.every((point) => isIntegerIn(point, 0, 65535))) {
-      return `${channel.name}: the curve's points must be whole numbers from 0 to 65,535.`;
-    }
+    const problem = curveProblem(profile.curves[channel.index]);
+    if (problem) return `${channel.name}: ${problem}`;
   }
   return null;
 }

@@ -16,6 +16,7 @@ import { readSidebarExpanded, writeSidebarExpanded } from '../../lib/sidebarCook
 import { CompatibilityView } from './CompatibilityView';
 import { CloseGuard, LeaveGuard } from './Guards';
 import { Header } from './Header';
+import { Notices } from './Notices';
 import { Sidebar } from './Sidebar';
 
 // The frame of every "/dashboard" path. It owns, for one visit of those paths, the pedal session and the
@@ -63,7 +64,7 @@ export function DashboardLayout() {
             <Sidebar expanded={expanded} />
             <div className="flex min-w-0 flex-1 flex-col">
               <Header onToggleSidebar={toggleSidebar} />
-              {/* Notices from the maker appear here, above the page. */}
+              <Notices />
               <main className="min-h-0 flex-1 overflow-y-auto">
                 <Page />
               </main>

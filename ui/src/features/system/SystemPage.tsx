@@ -3,6 +3,7 @@ import { useState } from 'react';
 
 import { Button } from '../../components/Button';
 import { LogsDialog } from '../../components/LogsDialog';
+import { SupportCard } from './support/SupportCard';
 
 // The frame of the System page; its cards (software, device identity, pedal response, hardware tools) are
 // added inside it.
@@ -18,6 +19,7 @@ export function SystemPage() {
         <ScrollText aria-hidden className="size-4" />
         View System Logs
       </Button>
+      <SupportCard />
       <LogsDialog open={logsOpen} onOpenChange={setLogsOpen} />
     </div>
   );

@@ -1,6 +1,6 @@
 import { hasFeature, type Feature } from '../firmware';
 import type { ChannelKey } from '../pedal';
-import { isDirty, type ChannelField } from '../profile';
+import { isDirty, type ChannelField, type Profile } from '../profile';
 import { Brake } from './brake';
 import { Connection } from './connection';
 import { LiveFeed } from './liveFeed';
@@ -147,6 +147,10 @@ export class PedalSession {
 
   setCurve(index: ChannelIndex, points: number[]): void {
     this.#editor.setCurve(index, points);
+  }
+
+  replaceProfile(profile: Profile): void {
+    this.#editor.replace(profile);
   }
 
   apply(slot?: number): Promise<boolean> {

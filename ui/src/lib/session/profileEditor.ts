@@ -177,6 +177,13 @@ export class ProfileEditor {
     this.store.set({ profile: { ...profile, curves } });
   }
 
+  // Puts a whole profile in place of the edited one (an import); like any edit it reaches the pedal only
+  // with apply.
+  replace(next: Profile): void {
+    if (!this.store.get().profile) return;
+    this.store.set({ profile: next, saveStatus: 'idle' });
+  }
+
   // Forgets the edited profile (a pedal this app cannot work with).
   clear(): void {
     this.store.set({ profile: null, saved: null });

@@ -5,6 +5,7 @@ import { Button } from '../../../components/Button';
 import { useSession, useSessionState } from '../../../components/session';
 import { displayName } from '../../../lib/presetNames';
 import { CopyFromMenu } from './CopyFromMenu';
+import { ProfileFileActions } from './ProfileFileActions';
 import { ProfileName } from './ProfileName';
 import { ProfilesGrid } from './ProfilesGrid';
 
@@ -51,7 +52,7 @@ export function ProfilePanel() {
             Profiles
             <ChevronDown aria-hidden className={`size-3.5 transition-transform ${gridOpen ? 'rotate-180' : ''}`} />
           </Button>
-          {/* Export, Import and Open code (profile files and share codes) join this group. */}
+          <ProfileFileActions />
         </div>
       </div>
       {gridOpen && (
