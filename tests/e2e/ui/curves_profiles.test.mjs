@@ -3,21 +3,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { startHarness } from './harness.mjs';
+import { startOnDashboard } from './harness.mjs';
 
 const TIMEOUT = { timeout: 15000 };
 // The pedal's report calls channel 1 "accelerator" and channel 3 "clutch".
 const REPORT_KEY = { ch1: 'accelerator', ch2: 'brake', ch3: 'clutch' };
 const linear = Array.from({ length: 17 }, (_, i) => Math.round((i / 16) * 65535));
-
-async function toDashboard(harness) {
-  const { page } = harness;
-  await harness.open('/');
-  await page.getByTestId('connect').click();
-  await page.waitForURL('**/dashboard', TIMEOUT);
-  await page.getByTestId('connection-status').filter({ hasText: 'connected' }).waitFor(TIMEOUT);
-  await page.getByTestId('profile-panel').waitFor(TIMEOUT);
-}
 
 const loadedSlot = async (page) => Number((await page.getByTestId('editing-profile').textContent()).match(/^Editing P(\d+):/)[1]);
 
@@ -44,8 +35,7 @@ async function applyToPedal(page) {
 describe('curves and profiles with the simulated pedal', () => {
   let harness;
   before(async () => {
-    harness = await startHarness();
-    await toDashboard(harness);
+    harness = await startOnDashboard();
   });
   after(async () => harness?.stop());
 
