@@ -139,6 +139,7 @@ export async function startHarness({
   const origin = `http://127.0.0.1:${server.address().port}`;
   const hostCalls = [];
   const overrides = new Map();
+  const hostFailures = new Map();
   let page;
   const channelSeq = new Map();
   const push = (message) => {
@@ -171,6 +172,7 @@ export async function startHarness({
     const request = JSON.parse(text);
     if (typeof request.host === 'string') {
       hostCalls.push(request);
+      if (hostFailures.has(request.host)) return { error: hostFailures.get(request.host) };
       if (request.host === 'version') return { ok: programVersion() };
       return { ok: null };
     }
@@ -208,6 +210,10 @@ export async function startHarness({
     },
     clearOverride(cmd) {
       overrides.delete(cmd);
+    },
+    // The desktop failing a host service, as a desktop without an opener fails "open_url".
+    failHost(service, error) {
+      hostFailures.set(service, error);
     },
     push,
     // The interface's own log lines, as the host log received them.

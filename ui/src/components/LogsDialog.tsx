@@ -22,6 +22,11 @@ export function supportMailLink(text: string): string {
   return `mailto:${SUPPORT_EMAIL}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(body)}`;
 }
 
+// Without an e-mail program the log still has to reach support: by the clipboard.
+function clipboardHint(empty: boolean): string | undefined {
+  return empty ? undefined : '"Copy" puts the log on the clipboard, ready to paste into the e-mail.';
+}
+
 const levelStyle: Record<LogEntry['level'], string> = {
   info: '',
   warn: 'font-bold text-amber-500',
@@ -87,7 +92,7 @@ export function LogsDialog({ open, onOpenChange }: { open: boolean; onOpenChange
             <FileDown aria-hidden className="size-4" />
             Save .txt
           </Button>
-          <Button onClick={() => void openExternal(supportMailLink(text))}>
+          <Button onClick={() => void openExternal(supportMailLink(text), clipboardHint(empty))}>
             <Mail aria-hidden className="size-4" />
             Email Support
           </Button>
