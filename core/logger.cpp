@@ -20,7 +20,7 @@ std::shared_ptr<spdlog::logger> active_logger;
 std::shared_ptr<spdlog::logger> make_logger(std::vector<spdlog::sink_ptr> sinks) {
     auto logger = std::make_shared<spdlog::logger>("vkt", sinks.begin(), sinks.end());
     // The time is UTC with milliseconds; target and level are part of the message (see write()).
-    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("[%Y-%m-%dT%H:%M:%S.%eZ] %v",
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>("[%Y-%m-%dT%H:%M:%S.%eZ]%v",
                                                                       spdlog::pattern_time_type::utc));
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::trace);
@@ -90,7 +90,7 @@ void close() {
 void flush() { current()->flush(); }
 
 void write(Level level, std::string_view target, std::string_view message) {
-    current()->log(spdlog_level(level), "[{}] [{}] {}", target, level_name(level), message);
+    current()->log(spdlog_level(level), "[{}][{}] {}", target, level_name(level), message);
 }
 
 void record(Level level, std::string_view module, std::string_view message) {

@@ -1,5 +1,5 @@
 // The program's one log: every record goes to a console stream and to a file in the log folder, rotated at
-// 2,000,000 bytes. A line is "[time] [target] [LEVEL] message"; the core's targets are
+// 2,000,000 bytes. A line is "[time][target][LEVEL] message"; the core's targets are
 // "vkt_configurator_lib::<module>".
 #pragma once
 

@@ -19,7 +19,8 @@ TEST(Logger, WritesTimeTargetLevelAndMessage) {
     log::warn("window_size", "Could not fit the window to the screen: {}", "no monitor");
     log::error("device", "HID write error: {}", "Broken pipe");
     std::string text = capture.text();
-    std::regex line(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\] \[([^\]]+)\] \[([A-Z]+)\] (.*))");
+    // The brackets follow each other without blanks; one blank stands before the message.
+    std::regex line(R"((?:^|\n)\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\]\[([^\]]+)\]\[([A-Z]+)\] (\S.*))");
     std::vector<std::array<std::string, 3>> lines;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
         lines.push_back({(*it)[1], (*it)[2], (*it)[3]});
@@ -54,7 +55,7 @@ TEST(InterfaceLog, GoesIntoTheCoresLogWithItsLevelAndLocation) {
                                        {"keyValues", {{"attempt", 2}}}});
     ASSERT_TRUE(result.ok());
     EXPECT_THAT(capture.text(),
-                ::testing::HasSubstr("[webview:connect@src/setup.tsx:10:3] [ERROR] [Setup] Connect failed: x attempt=2"));
+                ::testing::HasSubstr("[webview:connect@src/setup.tsx:10:3][ERROR] [Setup] Connect failed: x attempt=2"));
     EXPECT_FALSE(write_interface_log({{"message", "no level"}}).ok());
 }
 

@@ -89,7 +89,7 @@ test('fetches notices and sends diagnostics to a plain-http server on this compu
       assert.deepEqual((await session.call('support_status')).ok, { available: true });
       const systemLog = (await session.call('support_system_log')).ok;
       assert.deepEqual(Object.keys(systemLog), ['text', 'shortened', 'home', 'user', 'os', 'osVersion']);
-      assert.match(systemLog.text, /\[vkt_configurator_lib::server\] \[INFO\] VKT server: /);
+      assert.match(systemLog.text, /\[vkt_configurator_lib::server\]\[INFO\] VKT server: /);
       assert.equal(systemLog.os, 'linux');
       assert.match(systemLog.osVersion, /^\d+\.\d+$/);
 
@@ -118,7 +118,7 @@ test('fetches notices and sends diagnostics to a plain-http server on this compu
       const deleted = (await session.call('support_delete', { code: receipt.code, deleteKey: receipt.deleteKey })).ok;
       assert.deepEqual(deleted, { status: 204, body: '', retryAfter: null });
       assert.equal((await session.call('support_delete', { code: receipt.code, deleteKey: receipt.deleteKey })).ok.status, 404);
-      assert.match(session.log(), /\[vkt_configurator_lib::support\] \[INFO\] Diagnostics sent/);
+      assert.match(session.log(), /\[vkt_configurator_lib::support\]\[INFO\] Diagnostics sent/);
     });
   } finally {
     await server.stop();

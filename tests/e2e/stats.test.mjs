@@ -106,8 +106,8 @@ test('the program reports only after consent and asks for deletion when it is tu
     const stored = JSON.parse(readFileSync(program.statsFile, 'utf8'));
     assert.deepEqual(Object.keys(stored), ['consent', 'installId', 'lastReport', 'lastAppVersion', 'queue', 'pendingDelete']);
     assert.deepEqual(stored, { consent: false, installId: null, lastReport: null, lastAppVersion: '1.2.3', queue: [], pendingDelete: null });
-    assert.match(program.log(), /\[vkt_configurator_lib::stats\] \[INFO\] Usage statistics turned on/);
-    assert.match(program.log(), /\[vkt_configurator_lib::stats\] \[INFO\] Usage statistics: the server deleted this PC's data/);
+    assert.match(program.log(), /\[vkt_configurator_lib::stats\]\[INFO\] Usage statistics turned on/);
+    assert.match(program.log(), /\[vkt_configurator_lib::stats\]\[INFO\] Usage statistics: the server deleted this PC's data/);
   } finally {
     await program.close();
     program.remove();

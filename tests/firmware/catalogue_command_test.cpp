@@ -87,7 +87,7 @@ TEST_F(CatalogueCommand, OffersWhatTheRolloutAllowsAndRemembersItForTheDownload)
               std::string::npos);
     EXPECT_NE(logged.find("[INFO] Firmware catalogue: 1 entries held back by the rollout"),
               std::string::npos);
-    EXPECT_NE(logged.find("[vkt_configurator_lib::firmware_catalogue] [INFO] Firmware catalogue from " +
+    EXPECT_NE(logged.find("[vkt_configurator_lib::firmware_catalogue][INFO] Firmware catalogue from " +
                           catalogue_address() + ": 1.4.0 (stable), 1.5.0 (staged), 1.3.9 (beta, security)"),
               std::string::npos);
     EXPECT_TRUE(read_channels_file(core::data_dir()).rollout_number.has_value());

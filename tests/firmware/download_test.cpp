@@ -136,7 +136,7 @@ TEST_F(FirmwareDownload, SavesAVerifiedImageUnderItsReleaseName) {
 
     std::string logged = log.text();
     EXPECT_NE(
-        logged.find("[vkt_configurator_lib::firmware] [INFO] Downloading firmware 1.4.0 from " + entry.url),
+        logged.find("[vkt_configurator_lib::firmware][INFO] Downloading firmware 1.4.0 from " + entry.url),
         std::string::npos);
     EXPECT_NE(logged.find("[INFO] Firmware 1.4.0 verified and saved to " + path.string()), std::string::npos);
 }

@@ -187,7 +187,7 @@ TEST(FlashProgram, StartsTheProgramWithTheSixArgumentsAndLogsTheOutcome) {
     EXPECT_THAT(program.arguments(),
                 ElementsAre("-d", "0483:a575,0483:ffff", "-a", "0", "-D", image.string()));
     EXPECT_THAT(log.text(),
-                HasSubstr("[vkt_configurator_lib::firmware] [INFO] dfu-util finished:\ndfu-util 0.11\n"));
+                HasSubstr("[vkt_configurator_lib::firmware][INFO] dfu-util finished:\ndfu-util 0.11\n"));
 
     program.install_replay("none");
     EXPECT_TRUE(run_flash_program(program.folder(), image, 20s, {}));

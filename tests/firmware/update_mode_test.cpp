@@ -111,10 +111,10 @@ TEST(UpdateModeKeyCheck, LetsTheFlashGoOnWithAWarningWhenNoKeyCanBeRead) {
 
     auto text = log.text();
     EXPECT_THAT(text,
-                HasSubstr("[vkt_configurator_lib::update_mode] [WARN] The product string of the pedal in "
+                HasSubstr("[vkt_configurator_lib::update_mode][WARN] The product string of the pedal in "
                           "update mode can't be read: its key isn't checked"));
     EXPECT_THAT(text,
-                HasSubstr("[vkt_configurator_lib::update_mode] [WARN] Could not list USB devices for the "
+                HasSubstr("[vkt_configurator_lib::update_mode][WARN] Could not list USB devices for the "
                           "update-mode key: "));
 }
 
@@ -144,7 +144,7 @@ TEST(PedalOnUsb, AnswersFalseWithAWarningWhenTheTreeCannotBeRead) {
     testing::FakeUsbTree usb;
     EXPECT_FALSE(pedal_on_usb({usb.devices() / "gone", usb.nodes()}));
     EXPECT_THAT(log.text(),
-                HasSubstr("[vkt_configurator_lib::update_mode] [WARN] Could not list USB devices: "));
+                HasSubstr("[vkt_configurator_lib::update_mode][WARN] Could not list USB devices: "));
 }
 
 // Counts the enumerations that reach the simulated pedal.

@@ -123,7 +123,7 @@ TEST(RuleState, ARuleFileThatCannotBeReadIsOutdated) {
     std::filesystem::create_directories(unreadable);  // even root can't read a folder as a file
     write_text(folders.packaged / kRuleFileName, std::string(rule_text()));
     EXPECT_EQ(rule_state(folders), RuleState::Outdated);
-    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::usb_access] [WARN] Can't read " +
+    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::usb_access][WARN] Can't read " +
                                       unreadable.string() + ": Is a directory"));
 }
 
@@ -302,11 +302,11 @@ TEST(InstallUsbAccess, LogsTheAttemptAndItsOutcome) {
     auto text = log.text();
     EXPECT_THAT(
         text,
-        HasSubstr("[vkt_configurator_lib::usb_access] [INFO] Installing the VKT udev rule with pkexec"));
+        HasSubstr("[vkt_configurator_lib::usb_access][INFO] Installing the VKT udev rule with pkexec"));
     EXPECT_THAT(text,
-                HasSubstr("[vkt_configurator_lib::usb_access] [WARN] VKT udev rule not installed: cancelled "
+                HasSubstr("[vkt_configurator_lib::usb_access][WARN] VKT udev rule not installed: cancelled "
                           "(exit code 126)"));
-    EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::usb_access] [INFO] VKT udev rule installed"));
+    EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::usb_access][INFO] VKT udev rule installed"));
 }
 
 TEST(UsbAccessCommands, AnswerThroughTheCommandHost) {

@@ -59,9 +59,9 @@ TEST(ConnectDevice, OpensThePedalAndLogsEachStep) {
     EXPECT_EQ(fixture.call("connect_device", kPedalIds).value(), "Connected successfully");
     EXPECT_TRUE(fixture.call("read_device_uid").ok()) << "later commands reach the opened pedal";
     auto text = log.text();
-    EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::hid_service] [INFO] Initializing HID API to connect to "
+    EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::hid_service][INFO] Initializing HID API to connect to "
                                 "VID: 0x0483, PID: 0xA575\n"));
-    EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::hid_service] [INFO] Successfully locked and opened USB "
+    EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::hid_service][INFO] Successfully locked and opened USB "
                                 "device.\n"));
 }
 

@@ -52,7 +52,7 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
         auto end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         auto line = text.substr(start, end - start);
-        if (line.find(part) != std::string::npos) found.push_back(line.substr(line.find("] [") + 2));
+        if (line.find(part) != std::string::npos) found.push_back(line.substr(line.find("][") + 1));
         start = end + 1;
     }
     return found;
@@ -65,7 +65,7 @@ TEST(Resends, ARefusedReportIsSentAgainAfterGrowingWaitsWithAWarningEachTime) {
     EXPECT_EQ(link.call("write_brake_zero", {{"zeroRaw", 4242}}).value(), "Brake zero saved");
     EXPECT_THAT(link.waits(), ElementsAre(250, 500, 1000));
     EXPECT_THAT(lines_with(log.text(), "not taken"),
-                ElementsAre("[vkt_configurator_lib::device] [WARN] Report 0x05 not taken (ioctl (SFEATURE): Broken "
+                ElementsAre("[vkt_configurator_lib::device][WARN] Report 0x05 not taken (ioctl (SFEATURE): Broken "
                             "pipe), sending it again in 250 ms",
                             HasSubstr("again in 500 ms"), HasSubstr("again in 1000 ms")));
     EXPECT_EQ(link.call("read_brake_zero").value(), 4242);
@@ -131,9 +131,9 @@ TEST(WriteCalibration, LogsItsIntentBeforeRefusingABadScaleAndSendsNothing) {
               "Calibration scale 0 for ch2 (brake) must be above 0");
     EXPECT_EQ(link.pedal().taken_sends().size(), sends_before);
     EXPECT_THAT(lines_with(log.text(), "calibration"),
-                ElementsAre("[vkt_configurator_lib::hid_service] [INFO] Writing hardware calibration to slot 4 "
+                ElementsAre("[vkt_configurator_lib::hid_service][INFO] Writing hardware calibration to slot 4 "
                             "(report ID 0x24)",
-                            "[vkt_configurator_lib::hid_service] [ERROR] HID write error during calibration: "
+                            "[vkt_configurator_lib::hid_service][ERROR] HID write error during calibration: "
                             "Calibration scale 0 for ch2 (brake) must be above 0"));
 }
 
@@ -262,7 +262,7 @@ TEST_P(FirmwareVersions, AnswerTheReportsTheirFirmwareHas) {
                   example.version);
     } else {
         EXPECT_EQ(info.value(), nullptr);
-        EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service] [INFO] Firmware info not supported by "
+        EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service][INFO] Firmware info not supported by "
                                           "this pedal's firmware: treating it as firmware 1.0.0"));
     }
     auto zero = link.call("read_brake_zero");

@@ -38,7 +38,7 @@ TEST_F(OpenersTest, LogFolderIsCreatedThenOpened) {
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_TRUE(std::filesystem::is_directory(logs));
     EXPECT_THAT(desktop.opened, ElementsAre(file_uri(logs)));
-    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service] [INFO] Opening the log folder " +
+    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service][INFO] Opening the log folder " +
                                       logs.string()));
 }
 
@@ -57,7 +57,7 @@ TEST_F(OpenersTest, LogFolderFailuresSayWhichStepFailed) {
     auto unopened = open_system_log_folder(desktop, Folder(folder.path()));
     auto expected = "Could not open the log folder " + folder.path().string() + ": no default application";
     EXPECT_EQ(unopened.error(), expected);
-    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service] [ERROR] " + expected));
+    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service][ERROR] " + expected));
 }
 
 TEST_F(OpenersTest, NoticesAreOpenedFromTheResourceFolder) {
@@ -68,7 +68,7 @@ TEST_F(OpenersTest, NoticesAreOpenedFromTheResourceFolder) {
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_THAT(desktop.opened, ElementsAre(file_uri(notices)));
     EXPECT_THAT(log.text(),
-                HasSubstr("[vkt_configurator_lib::hid_service] [INFO] Opening the licence notices " +
+                HasSubstr("[vkt_configurator_lib::hid_service][INFO] Opening the licence notices " +
                           notices.string()));
 }
 
@@ -86,7 +86,7 @@ TEST_F(OpenersTest, NoticesFailuresSayWhichStepFailed) {
     desktop.open_answer = Outcome<bool>::error("no default application");
     auto expected = "Could not open the licence notices " + notices.string() + ": no default application";
     EXPECT_EQ(open_third_party_notices(desktop, Folder(folder.path())).error(), expected);
-    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service] [ERROR] " + expected));
+    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service][ERROR] " + expected));
 }
 
 TEST(ResourceFolder, IsTheFolderOfTheRunningProgram) {

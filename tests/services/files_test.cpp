@@ -94,7 +94,7 @@ TEST_F(SaveFileTest, WritesTheChosenFileOverAnOldOneAndLogsIt) {
     EXPECT_EQ(desktop.dialogs[0].suggested_name, "Brake  curve.json");
     EXPECT_EQ(desktop.dialogs[0].filter_name, "Profile files");
     EXPECT_THAT(desktop.dialogs[0].extensions, ElementsAre("json"));
-    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::files] [INFO] Saved " + path + " (7 bytes)"));
+    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::files][INFO] Saved " + path + " (7 bytes)"));
 }
 
 TEST_F(SaveFileTest, TakesExactlyTenMebibytesAndRefusesOneByteMoreBeforeTheDialog) {
@@ -129,7 +129,7 @@ TEST_F(SaveFileTest, ReportsDialogAndWriteFailuresInItsOwnWords) {
     auto write_failed = save_file(request("data"), desktop, pool);
     ASSERT_FALSE(write_failed.ok());
     EXPECT_EQ(write_failed.error(), "Could not save the file: No such file or directory");
-    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::files] [ERROR] Could not save " + path +
+    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::files][ERROR] Could not save " + path +
                                       ": No such file or directory"));
 }
 

@@ -93,7 +93,7 @@ TEST(ServerState, IsFilledOnceAndLogsTheRecordWithItsSource) {
     EXPECT_THAT(
         capture.text(),
         ::testing::AllOf(
-            ::testing::HasSubstr("[vkt_configurator_lib::server] [INFO] VKT server: ServerInfo { url: "
+            ::testing::HasSubstr("[vkt_configurator_lib::server][INFO] VKT server: ServerInfo { url: "
                                  "Some(\"http://127.0.0.1:9/configurator/v1\"), kind: \"remote\", problem: "
                                  "None } (set by VKT_SERVER_URL)\n"),
             ::testing::HasSubstr("VKT server: ServerInfo { url: None, kind: \"none\", problem: Some(\"This "

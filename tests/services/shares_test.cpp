@@ -86,7 +86,7 @@ TEST_F(Shares, CreateSendsTheSetupAndAnswersTheServersJson) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
-    EXPECT_NE(log.text().find("[vkt_configurator_lib::shares] [INFO] Shared a mechanical-setup as a code"),
+    EXPECT_NE(log.text().find("[vkt_configurator_lib::shares][INFO] Shared a mechanical-setup as a code"),
               std::string::npos);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Shares, MapsRefusingStatusesToShareFailures) {
 TEST_F(Shares, CreateLogsItsFailures) {
     answer_with({429, "", "30"});
     EXPECT_EQ(create().value(), failure("rateLimited", "Too many requests", 30));
-    EXPECT_NE(log.text().find("[vkt_configurator_lib::shares] [WARN] Sharing a profile: Too many requests "
+    EXPECT_NE(log.text().find("[vkt_configurator_lib::shares][WARN] Sharing a profile: Too many requests "
                               "(rateLimited)"),
               std::string::npos)
         << log.text();

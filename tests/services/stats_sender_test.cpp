@@ -153,7 +153,7 @@ TEST(StatsSender, AnInstallReportAnswered200IsNotAccepted) {
     EXPECT_EQ(harness.record().last_report, std::nullopt);
     EXPECT_EQ(harness.record().queue.size(), 1u);
     EXPECT_THAT(log.text(),
-                HasSubstr("[vkt_configurator_lib::stats] [WARN] Usage statistics: sending the install "
+                HasSubstr("[vkt_configurator_lib::stats][WARN] Usage statistics: sending the install "
                           "report: the server answered 200 OK"));
 }
 

@@ -111,7 +111,7 @@ TEST(StatsFile, AFailedSaveKeepsThePreviousFileAndTheRecordInMemory) {
     EXPECT_EQ(harness.file_text().find("1.2.3"), std::string::npos);
     EXPECT_EQ(read_stats_record(harness.file()).consent, true);
     EXPECT_THAT(log.text(),
-                HasSubstr("[vkt_configurator_lib::stats] [WARN] Couldn't store the usage statistics "
+                HasSubstr("[vkt_configurator_lib::stats][WARN] Couldn't store the usage statistics "
                           "state: could not write"));
 }
 
@@ -144,8 +144,8 @@ TEST(StatsConsent, OffMovesTheIdToAPendingDeletionAndOnMakesANewOne) {
 
     stats.set_consent(false);
     EXPECT_EQ(harness.record().pending_delete, on.install_id) << "the newer id replaces the older one";
-    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::stats] [INFO] Usage statistics turned off"));
-    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::stats] [INFO] Usage statistics turned on"));
+    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::stats][INFO] Usage statistics turned off"));
+    EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::stats][INFO] Usage statistics turned on"));
 }
 
 TEST(StatsRecording, NothingIsStoredWithoutConsent) {

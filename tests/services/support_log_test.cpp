@@ -93,7 +93,7 @@ TEST(SupportLogFiles, ALongLogGivesItsLastMebibyteFromALineStart) {
 
 TEST(SupportSystemLog, RecordsTheLogTheNamesAndTheSystem) {
     TempDir folder;
-    write_file(folder.path() / "vkt-configurator.log", "[t] [vkt_configurator_lib::server] [INFO] started\n");
+    write_file(folder.path() / "vkt-configurator.log", "[t] [vkt_configurator_lib::server][INFO] started\n");
     write_file(folder.path() / "os-release", "ID=debian\nVERSION_ID=\"12\"\n");
     setenv("USERNAME", "racer", 1);
     auto record = system_log_record(folder.path(), folder.path() / "os-release");
@@ -102,7 +102,7 @@ TEST(SupportSystemLog, RecordsTheLogTheNamesAndTheSystem) {
     std::vector<std::string> keys;
     for (const auto& [key, _] : record->items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"text", "shortened", "home", "user", "os", "osVersion"}));
-    EXPECT_EQ(record->at("text"), "[t] [vkt_configurator_lib::server] [INFO] started\n");
+    EXPECT_EQ(record->at("text"), "[t] [vkt_configurator_lib::server][INFO] started\n");
     EXPECT_EQ(record->at("shortened"), false);
     EXPECT_TRUE(record->at("home").is_string());
     EXPECT_EQ(record->at("user"), "racer");

@@ -70,7 +70,7 @@ TEST_F(Support, SendsTheDiagnosticsAndAnswersTheServiceReply) {
     EXPECT_EQ(result.value(), (Json{{"status", 201}, {"body", answer_body}, {"retryAfter", nullptr}}));
     EXPECT_EQ(received_body, R"({"versions":{"os":"linux"},"message":"Brake feels soft"})");
     EXPECT_EQ(server.seen().at(0).header("Content-Type"), "application/json");
-    EXPECT_NE(log.text().find("[vkt_configurator_lib::support] [INFO] Diagnostics sent"), std::string::npos);
+    EXPECT_NE(log.text().find("[vkt_configurator_lib::support][INFO] Diagnostics sent"), std::string::npos);
 }
 
 TEST_F(Support, ARefusalIsTheReplyNotAnError) {
@@ -80,7 +80,7 @@ TEST_F(Support, ARefusalIsTheReplyNotAnError) {
     EXPECT_EQ(result.value(),
               (Json{{"status", 429}, {"body", R"({"error":{"message":"Later"}})"}, {"retryAfter", 120}}));
     EXPECT_NE(log.text().find(
-                  "[vkt_configurator_lib::support] [WARN] Diagnostics not sent: the server answered 429"),
+                  "[vkt_configurator_lib::support][WARN] Diagnostics not sent: the server answered 429"),
               std::string::npos);
 
     answer_with(503, "\xFF down");
