@@ -67,8 +67,11 @@ std::optional<std::string> ArgType::mismatch(const Json& value) const {
         case Kind::Any: return std::nullopt;
         case Kind::Channel: {
             auto id = value.is_object() && value.size() == 1 ? value.find(kChannelKey) : value.end();
-            if (id != value.end() && id->is_number_integer()) return std::nullopt;
-            return fmt::format("expected a channel ({{\"{}\": id}}) but found {}", kChannelKey, value.dump());
+            if (id == value.end())
+                return fmt::format("expected a channel ({{\"{}\": id}}) but found {}", kChannelKey, value.dump());
+            if (auto reason = integer_mismatch(*id, "a channel id", 0, kLargestChannelId))
+                return fmt::format("channel: {}", *reason);
+            return std::nullopt;
         }
         case Kind::List: {
             if (!value.is_array()) return fmt::format("expected an array but found {}", kind_name(value));

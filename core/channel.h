@@ -12,6 +12,8 @@ namespace vkt::core {
 
 // The form a channel argument takes on the wire: {"__channel__": N}.
 inline constexpr const char* kChannelKey = "__channel__";
+// The page numbers its channels with JavaScript numbers: every id it can hold exactly, and no other, is one.
+inline constexpr std::uint64_t kLargestChannelId = (std::uint64_t{1} << 53) - 1;
 
 class Channel {
 public:

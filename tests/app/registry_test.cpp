@@ -72,6 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid args `zeroRaw` for command `write_brake_zero`: ..."},
         ArgumentCase{"download_firmware", R"({"sha256": "ab", "onProgress": 5})",
                      "invalid args `onProgress` for command `download_firmware`: ..."},
+        // A channel id is what the page can hold exactly: an integer from 0 to 2^53 - 1.
+        ArgumentCase{"download_firmware", R"({"sha256": "ab", "onProgress": {"__channel__": 18446744073709551615}})",
+                     "invalid args `onProgress` for command `download_firmware`: ..."},
+        ArgumentCase{"download_firmware", R"({"sha256": "ab", "onProgress": {"__channel__": 9007199254740992}})",
+                     "invalid args `onProgress` for command `download_firmware`: ..."},
+        ArgumentCase{"download_firmware", R"({"sha256": "ab", "onProgress": {"__channel__": -1}})",
+                     "invalid args `onProgress` for command `download_firmware`: ..."},
+        ArgumentCase{"download_firmware", R"({"sha256": "ab", "onProgress": {"__channel__": 1.0}})",
+                     "invalid args `onProgress` for command `download_firmware`: ..."},
         ArgumentCase{"save_file",
                      R"({"suggestedName": "a", "filterName": "b", "extensions": "json", "contents": ""})",
                      "invalid args `extensions` for command `save_file`: ..."},
@@ -82,6 +91,15 @@ TEST(Registry, RunsACallWhoseSlotIsInRangeForItsTypeButNotForThePedal) {
     testing::AppFixture fixture;
     auto result = fixture.call("read_calibration", {{"slot", 11}});
     EXPECT_EQ(result.error_text(), "Invalid slot 11 (expected 1-10)");
+}
+
+TEST(Registry, AcceptsChannelIdsFromZeroToTheLargestThePageHoldsExactly) {
+    testing::AppFixture fixture;
+    for (const char* id : {"0", "9007199254740991"}) {
+        auto result = fixture.call(
+            "download_firmware", Json::parse(std::string(R"({"sha256": "ab", "onProgress": {"__channel__": )") + id + "}}"));
+        EXPECT_THAT(result.error_text(), Not(StartsWith("invalid args"))) << id;
+    }
 }
 
 TEST(Registry, AcceptsAMissingArgumentThatMayBeNull) {
