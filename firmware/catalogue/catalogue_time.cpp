@@ -28,6 +28,22 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
     return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
 }
 
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// A date that is on the calendar and a time that is on the clock. A second of 60 is a leap second, which
+// only ever ends a day (UTC inserts it as 23:59:60).
+bool exists(const CatalogueTime& time) {
+    if (time.month < 1 || time.month > 12) return false;
+    if (time.day < 1 || time.day > days_in_month(time.year, time.month)) return false;
+    if (time.hour > 23 || time.minute > 59 || time.second > 60) return false;
+    return time.second < 60 || (time.hour == 23 && time.minute == 59);
+}
+
 }  // namespace
 
 std::optional<CatalogueTime> read_catalogue_time(std::string_view text) {
@@ -54,11 +70,12 @@ std::optional<CatalogueTime> read_catalogue_time(std::string_view text) {
         at += 1 + digits;
     }
     if (!char_at(text, at, 'Z') || at + 1 != text.size()) return std::nullopt;
+    if (!exists(time)) return std::nullopt;
     return time;
 }
 
 std::optional<std::int64_t> seconds_since_epoch(const CatalogueTime& time) {
-    if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > 31) return std::nullopt;
+    if (!exists(time)) return std::nullopt;
     std::int64_t days =
         days_from_civil(time.year, static_cast<unsigned>(time.month), static_cast<unsigned>(time.day));
     return days * 86400 + time.hour * 3600 + time.minute * 60 + time.second;

@@ -1,5 +1,6 @@
 // The firmware list's times: RFC 3339 in UTC, read strictly as "YYYY-MM-DDTHH:MM:SS", an optional fraction of
-// up to 9 digits, and "Z". Anything else counts as no time at all.
+// up to 9 digits, and "Z"; the date must be on the calendar and the time on the clock. Anything else counts as
+// no time at all.
 #pragma once
 
 #include <compare>
@@ -24,7 +25,7 @@ struct CatalogueTime {
 
 std::optional<CatalogueTime> read_catalogue_time(std::string_view text);
 
-// Seconds since 1970-01-01T00:00:00Z (the fraction dropped); nothing unless month is 1 to 12 and day 1 to 31.
+// Seconds since 1970-01-01T00:00:00Z (the fraction dropped); nothing for a time read_catalogue_time refuses.
 std::optional<std::int64_t> seconds_since_epoch(const CatalogueTime& time);
 
 }  // namespace vkt::firmware

@@ -14,6 +14,7 @@
 #include "firmware/catalogue_test_support.h"
 #include "firmware/catalogue/catalogue_seen.h"
 #include "firmware/catalogue/catalogue_signature.h"
+#include "firmware/catalogue/catalogue_time.h"
 #include "support/log_capture.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
@@ -357,6 +358,8 @@ TEST(CatalogueExpiry, IsOutOfDateOnlyForAValidPastTime) {
         {"2024-13-01T00:00:00Z", false},
         {"2024-00-10T00:00:00Z", false},
         {"2024-01-32T00:00:00Z", false},
+        {"2024-02-30T00:00:00Z", false},
+        {"2024-05-01T25:00:00Z", false},
         {"2024-01-01T00:00:00+00:00", false},
         {"2024-01-01t00:00:00z", false},
         {"2024-01-01T00:00:00.Z", false},
@@ -366,6 +369,49 @@ TEST(CatalogueExpiry, IsOutOfDateOnlyForAValidPastTime) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(catalogue_out_of_date(c.expires, now), c.out_of_date) << c.expires.value_or("(none)");
+}
+
+TEST(CatalogueTimes, ReadOnlyTimesThatExistOnTheCalendarAndTheClock) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"2026-01-31T23:59:59Z", true},
+        {"2026-12-01T00:00:00.000000001Z", true},
+        {"2024-02-29T12:00:00Z", true},  // a leap year
+        {"2000-02-29T12:00:00Z", true},  // divisible by 400
+        {"2026-04-30T00:00:00Z", true},
+        {"2016-12-31T23:59:60Z", true},  // a leap second
+        {"2026-13-45T99:99:99Z", false},
+        {"2026-02-31T00:00:00Z", false},  // would read as 3 March
+        {"2026-02-29T00:00:00Z", false},
+        {"1900-02-29T00:00:00Z", false},  // divisible by 100, not by 400
+        {"2026-04-31T00:00:00Z", false},
+        {"2026-00-10T00:00:00Z", false},
+        {"2026-01-00T00:00:00Z", false},
+        {"2026-01-01T24:00:00Z", false},
+        {"2026-01-01T23:60:00Z", false},
+        {"2026-01-01T23:59:61Z", false},
+        {"2026-01-01T12:00:60Z", false},  // a leap second only ends a day
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(read_catalogue_time(text).has_value(), valid) << text;
+}
+
+TEST_F(CatalogueCheck, AnImpossibleIssueTimeIsNoTimeAndNeverMakesLaterListsLookOlder) {
+    auto issued = [&](const std::string& time) {
+        Json payload = payload_with(Json::array());
+        payload["issued"] = time;
+        return verify(payload);
+    };
+    // Nothing seen yet: the list is taken, but its impossible time is not remembered.
+    ASSERT_TRUE(issued("2026-13-45T99:99:99Z").ok());
+    EXPECT_FALSE(std::filesystem::exists(seen_file()));
+    ASSERT_TRUE(issued("2026-06-01T00:00:00Z").ok());
+    // Once a time is seen, an impossible one is refused as a list without a time.
+    for (const char* impossible : {"2026-06-31T00:00:00Z", "2026-13-45T99:99:99Z"}) {
+        auto refused = issued(impossible);
+        ASSERT_FALSE(refused.ok()) << impossible;
+        EXPECT_EQ(refused.error(),
+                  "The firmware list doesn't say when it was signed, and this app has seen one from "
+                  "2026-06-01T00:00:00Z. Try again later. If it stays like this, contact VKT support.");
+    }
 }
 
 TEST(CatalogueKeys, LeavesOutEntriesWhoseKeyIsNotAnEd25519PublicKey) {
