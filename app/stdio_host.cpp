@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/json_parse.h"
 
 namespace vkt::core {
 namespace {
@@ -41,6 +42,8 @@ struct Request {
 
 // A request line, or the reason it is not one.
 Outcome<Request> parse_request(const std::string& line) {
+    if (auto problem = json_nesting_problem(line))
+        return Outcome<Request>::error("The line is not valid JSON: " + *problem);
     Json parsed = Json::parse(line, nullptr, false);
     if (parsed.is_discarded()) return Outcome<Request>::error("The line is not valid JSON");
     if (!parsed.is_object()) return Outcome<Request>::error("A request must be a JSON object");

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/json_file.h"
+#include "core/json_parse.h"
 
 namespace vkt::app_update {
 namespace {
@@ -67,7 +68,8 @@ PendingRead read_pending(const std::filesystem::path& folder) {
         return {};
     }
     if (stream.bad()) return {};
-    auto pending = pending_from_json(Json::parse(text, nullptr, /*allow_exceptions=*/false));
+    auto document = core::parse_json(text);
+    auto pending = document ? pending_from_json(*document) : std::nullopt;
     if (!pending) return {PendingRead::Found::Malformed, {}};
     return {PendingRead::Found::Pending, std::move(*pending)};
 }

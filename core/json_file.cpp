@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/file_write.h"
+#include "core/json_parse.h"
 
 namespace vkt::core {
 
@@ -23,9 +24,9 @@ std::optional<Json> read_json_file(const std::filesystem::path& file) {
         // libstdc++ throws out of the stream buffer when a read fails (a folder in the file's place).
         return std::nullopt;
     }
-    Json document = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) return std::nullopt;
-    return document;
+    auto document = parse_json(text);
+    if (!document) return std::nullopt;
+    return std::move(*document);
 }
 
 std::optional<std::string> write_json_file(const std::filesystem::path& file, const Json& document, int indent) {

@@ -1,8 +1,10 @@
-// Reading JSON text that came from outside (a server's answer, an upload the interface built), with the
-// parser's own explanation when it is not JSON.
+// Reading JSON text that came from outside (a server's answer, a request line, a bridge call, a per-user file),
+// with the parser's own explanation when it is not JSON.
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,16 @@ namespace vkt::core {
 // The parser's message without nlohmann's "[json.exception.parse_error.101] " prefix.
 std::string json_parser_message(const std::exception& error);
 
-// The JSON value of `text`, or the parser's message.
+// The deepest nesting of arrays and objects taken from outside. The parser itself does not recurse, but
+// copying, comparing and writing a value do, once per level: a deeper document would overflow the stack of
+// whichever thread touched it. No document of ours comes near this.
+inline constexpr std::size_t kMostJsonNesting = 256;
+
+// "arrays and objects nested deeper than 256 levels" when `text` nests deeper than kMostJsonNesting (brackets
+// inside texts do not count), else nothing. One pass over the text, without parsing it.
+std::optional<std::string> json_nesting_problem(std::string_view text);
+
+// The JSON value of `text`, or the parser's message (the nesting problem first).
 Outcome<Json> parse_json(std::string_view text);
 
 }  // namespace vkt::core

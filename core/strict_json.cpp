@@ -1,7 +1,7 @@
 #include "core/strict_json.h"
 
-#include <algorithm>
 #include <set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -10,11 +10,10 @@
 namespace vkt::firmware {
 namespace {
 
-// The member under which an object keeps the names of its repeated members. Its first byte can never start
-// a parsed key: the parser accepts only valid UTF-8, in which 0xFF does not occur.
-const std::string kRepeatedMembers =
-    "\xff"
-    "repeated";
+// Thrown out of the parser's callback: a repeated member ends the parse.
+struct RepeatedMember {
+    std::string key;
+};
 
 const Json kNull = nullptr;
 const Json kEmptyArray = Json::array();
@@ -44,25 +43,20 @@ std::string_view type_name(const Json& value) {
 }  // namespace
 
 core::Outcome<Json> parse_strict_json(std::string_view text) {
-    struct Members {
-        std::set<std::string> seen;
-        std::vector<std::string> repeated;
-    };
-    std::vector<Members> open_objects;
-    auto note_repeats = [&](int, Json::parse_event_t event, Json& parsed) {
+    if (auto problem = core::json_nesting_problem(text)) return core::Outcome<Json>::error(std::move(*problem));
+    // The member names of each object being read, innermost last.
+    std::vector<std::set<std::string>> open_objects;
+    auto refuse_repeats = [&](int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
             case Json::parse_event_t::object_start:
                 open_objects.emplace_back();
                 break;
             case Json::parse_event_t::key: {
-                auto& members = open_objects.back();
                 auto key = parsed.get<std::string>();
-                if (!members.seen.insert(key).second) members.repeated.push_back(std::move(key));
+                if (!open_objects.back().insert(key).second) throw RepeatedMember{std::move(key)};
                 break;
             }
             case Json::parse_event_t::object_end:
-                if (!open_objects.back().repeated.empty())
-                    parsed[kRepeatedMembers] = open_objects.back().repeated;
                 open_objects.pop_back();
                 break;
             default:
@@ -71,7 +65,9 @@ core::Outcome<Json> parse_strict_json(std::string_view text) {
         return true;
     };
     try {
-        return Json::parse(text.begin(), text.end(), note_repeats);
+        return Json::parse(text.begin(), text.end(), refuse_repeats);
+    } catch (const RepeatedMember& repeated) {
+        return core::Outcome<Json>::error(fmt::format("repeated member `{}`", repeated.key));
     } catch (const Json::exception& error) {
         return core::Outcome<Json>::error(core::json_parser_message(error));
     }
@@ -83,8 +79,6 @@ JsonFields::JsonFields(const Json& value) {
         return;
     }
     object_ = &value;
-    if (auto repeated = value.find(kRepeatedMembers); repeated != value.end())
-        repeated_ = repeated->get<std::vector<std::string>>();
 }
 
 void JsonFields::fail(std::string message) {
@@ -97,10 +91,6 @@ void JsonFields::wrong_type(std::string_view key, const Json& found, std::string
 
 const Json* JsonFields::member(std::string_view key, bool required) {
     if (error_ || !object_) return nullptr;
-    if (std::find(repeated_.begin(), repeated_.end(), key) != repeated_.end()) {
-        fail(fmt::format("duplicate field `{}`", key));
-        return nullptr;
-    }
     auto found = object_->find(key);
     if (found == object_->end()) {
         if (required) fail(fmt::format("missing field `{}`", key));

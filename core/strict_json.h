@@ -1,5 +1,5 @@
-// Strict reading of the maker's JSON documents (the firmware list and the rollout file): a member given twice
-// is an error rather than the last one silently winning, and each member is read with its type, giving the
+// Strict reading of the maker's JSON documents (the firmware list, the rollout file, the update file): a member
+// given twice makes the document an error rather than the last one silently winning, and each member is read with its type, giving the
 // parser message that a rejected document or a skipped entry reports.
 #pragma once
 
@@ -14,8 +14,8 @@
 
 namespace vkt::firmware {
 
-// The document in `text`; the error is the parser's message. Objects keep a note of repeated members, which
-// JsonFields reports when one of them is read.
+// The document in `text`; the error is the parser's message, "repeated member `NAME`" for an object that
+// names a member twice (anywhere in the document), or the nesting problem (json_parse.h).
 core::Outcome<Json> parse_strict_json(std::string_view text);
 
 // Reads the members of one object. The first problem met is kept (`error()`) and later reads answer empty
@@ -53,7 +53,6 @@ class JsonFields {
     void wrong_type(std::string_view key, const Json& found, std::string_view expected);
 
     const Json* object_ = nullptr;
-    std::vector<std::string> repeated_;
     std::optional<std::string> error_;
 };
 

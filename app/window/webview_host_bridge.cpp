@@ -8,6 +8,7 @@
 #include "core/command_result.h"
 #include "app/window/gtk_desktop.h"
 #include "core/interface_log.h"
+#include "core/json_parse.h"
 #include "core/logger.h"
 #include "core/outbound.h"
 #include "core/text.h"
@@ -157,6 +158,8 @@ gboolean WebViewHost::on_script_message(WebKitUserContentManager*, JSCValue* val
 }
 
 void WebViewHost::handle_message(const std::string& text, std::shared_ptr<Reply> reply) {
+    if (auto problem = core::json_nesting_problem(text))
+        return reply->refuse("The message is not valid JSON: " + *problem);
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded()) return reply->refuse("The message is not valid JSON");
     if (!message.is_object()) return reply->refuse("A message must be a JSON object");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/json_parse.h"
 #include "core/utf8.h"
 
 namespace vkt::services {
@@ -22,8 +23,9 @@ Json share_failure_json(const ShareFailure& failure) {
 }
 
 std::optional<std::string> server_message(std::string_view body) {
-    Json parsed = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) return std::nullopt;
+    auto document = core::parse_json(body);
+    if (!document || !document->is_object()) return std::nullopt;
+    const Json& parsed = *document;
     auto error = parsed.find("error");
     if (error == parsed.end() || !error->is_object()) return std::nullopt;
     auto message = error->find("message");

@@ -53,6 +53,18 @@ TEST(StdioHost, AnswersEveryRequestByIdAndMalformedLinesWithANullId) {
     EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
 }
 
+TEST(StdioHost, RefusesARequestNestedTooDeeplyAndGoesOn) {
+    // 100,000 nested arrays in the arguments: copying or writing them would recurse once per level.
+    std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    auto lines = run_lines("{\"id\": 1, \"cmd\": \"scan_for_devices\", \"args\": {\"a\": " + deep + "}}\n" +
+                           "{\"id\": 2, \"cmd\": \"scan_for_devices\"}\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines, ::testing::Contains(Json{
+                           {"id", nullptr},
+                           {"error", "The line is not valid JSON: arrays and objects nested deeper than 256 levels"}}));
+    EXPECT_THAT(lines, ::testing::Contains(::testing::Truly([](const Json& line) { return line["id"] == 2; })));
+}
+
 TEST(StdioHost, WaitsForRunningCommandsAtTheEndOfInput) {
     // The answer of the last request still comes although input ends right after it.
     auto lines = run_lines("{\"id\": 9, \"cmd\": \"scan_for_devices\"}");

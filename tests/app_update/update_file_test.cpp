@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app_update/update_file.h"
 #include "support/log_capture.h"
@@ -74,6 +76,24 @@ TEST(UpdateFileTest, TheFirstRuleBrokenGivesTheMessage) {
         auto file = read_update_file(c.body);
         ASSERT_FALSE(file.ok()) << c.name;
         EXPECT_TRUE(file.error().starts_with(c.message)) << c.name << ": " << file.error();
+    }
+}
+
+TEST(UpdateFileTest, ARepeatedMemberAnywhereIsAPlainParserError) {
+    const std::string deb = platform().dump();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"version": "1.3.0", "platforms": {"linux-x86_64-appimage": )" + deb +
+             R"(, "linux-x86_64-appimage": )" + deb + "}}",
+         "the update file isn't valid: repeated member `linux-x86_64-appimage`"},
+        {R"({"version": "1.3.0", "platforms": {"linux-x86_64-deb": {"url": "https://e.com/a.deb", "signature": "c2ln", "url": "https://e.com/b.deb"}}})",
+         "the update file isn't valid: repeated member `url`"},
+        {R"({"version": "1.3.0", "version": "1.3.0", "platforms": {"linux-x86_64-deb": )" + deb + "}}",
+         "the update file isn't valid: repeated member `version`"},
+    };
+    for (const auto& [body, message] : cases) {
+        auto file = read_update_file(body);
+        ASSERT_FALSE(file.ok()) << body;
+        EXPECT_EQ(file.error(), message);
     }
 }
 

@@ -17,11 +17,11 @@ function runHeadless(lines, { args = ['--simulated-pedal'], env = {} } = {}) {
     child.stderr.on('data', (chunk) => (stderr += chunk));
     const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
     child.on('error', reject);
-    child.on('close', (code) => {
+    child.on('close', (code, signal) => {
       clearTimeout(timer);
       rmSync(folders.home, { recursive: true, force: true });
       const output = stdout.split('\n').filter((line) => line.length > 0).map((line) => JSON.parse(line));
-      resolve({ code, output, stderr });
+      resolve({ code, signal, output, stderr });
     });
     child.stdin.end(lines.map((line) => (typeof line === 'string' ? line : JSON.stringify(line))).join('\n') + '\n');
   });
@@ -81,12 +81,30 @@ test('answers a malformed line with a null id and goes on', async () => {
   assert.equal(byId(output)[2].ok.length, 1);
 });
 
+test('refuses a request nested too deeply, and channel ids the page cannot hold, and goes on', async () => {
+  // 100,000 nested arrays: copying or writing them would recurse once per level.
+  const deep = '['.repeat(100_000) + ']'.repeat(100_000);
+  const { code, signal, output } = await runHeadless([
+    `{"id": 1, "cmd": "scan_for_devices", "args": {"a": ${deep}}}`,
+    '{"id": 2, "cmd": "download_firmware", "args": {"sha256": "ab", "onProgress": {"__channel__": 18446744073709551615}}}',
+    { id: 3, cmd: 'scan_for_devices' },
+  ]);
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+  assert.deepEqual(output.filter((line) => line.id === null), [
+    { id: null, error: 'The line is not valid JSON: arrays and objects nested deeper than 256 levels' },
+  ]);
+  const answers = byId(output);
+  assert.match(answers[2].error, /^invalid args `onProgress` for command `download_firmware`: /);
+  assert.equal(answers[3].ok.length, 1);
+});
+
 test('keeps standard output for the protocol and logs to standard error', async () => {
   const { output, stderr } = await runHeadless([{ id: 1, cmd: 'scan_for_devices' }], {
     env: { VKT_SERVER_URL: 'http://127.0.0.1:9/configurator/v1/' },
   });
   assert.equal(output.length, 1);
-  assert.match(stderr, /\[vkt_configurator_lib::server\] \[INFO\] VKT server: .*http:\/\/127\.0\.0\.1:9\/configurator\/v1".*VKT_SERVER_URL/);
+  assert.match(stderr, /\[vkt_configurator_lib::server\]\[INFO\] VKT server: .*http:\/\/127\.0\.0\.1:9\/configurator\/v1".*VKT_SERVER_URL/);
 });
 
 test('prints its version and help, and refuses an unknown option', () => {

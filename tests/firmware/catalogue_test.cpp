@@ -110,7 +110,7 @@ TEST_F(CatalogueCheck, RejectsTheWholeListWithItsMessage) {
         {"keyId twice",
          R"({"keyId":"catalogue-1","keyId":"catalogue-1","payload":")" + to_base64(payload) +
              R"(","signature":")" + good_signature + R"("})",
-         "The firmware list isn't in the expected format: duplicate field `keyId`"},
+         "The firmware list isn't in the expected format: repeated member `keyId`"},
         {"unknown key", envelope("catalogue-2", to_base64(payload), good_signature),
          "The firmware list is signed with a key this app doesn't trust (\"catalogue-2\")"},
         {"payload with white space", envelope("catalogue-1", to_base64(payload) + "\n", good_signature),
@@ -136,7 +136,7 @@ TEST_F(CatalogueCheck, RejectsTheWholeListWithItsMessage) {
         {"no firmware", signed_payload(no_firmware),
          "The firmware list isn't in the expected format: missing field `firmware`"},
         {"schema twice", signer.envelope(R"({"schema":1,"schema":1,"firmware":[]})"),
-         "The firmware list isn't in the expected format: duplicate field `schema`"},
+         "The firmware list isn't in the expected format: repeated member `schema`"},
     };
     for (const auto& c : cases) {
         auto verified = verify_catalogue(kAddress, c.body, trust);

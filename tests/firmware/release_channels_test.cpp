@@ -99,7 +99,7 @@ TEST(RolloutFile, EndsValidationAtTheFirstProblem) {
         {"{", "the rollout file isn't valid: "},
         {R"({"releases":[{"kind":"firmware","version":"1.0.0","sha256":")" + kSha + R"("}]})",
          "the rollout file isn't valid: missing field `paused`"},
-        {R"({"releases":[],"releases":[]})", "the rollout file isn't valid: duplicate field `releases`"},
+        {R"({"releases":[],"releases":[]})", "the rollout file isn't valid: repeated member `releases`"},
         {rollout_body({firmware_json("1.0", 10)}), "the rollout file has version \"1.0\""},
         {rollout_body({firmware_json("1.0.0", 101)}), "the rollout file has share 101"},
         {rollout_body({R"({"kind":"tool","version":"1.0.0","paused":false})"}),

@@ -58,11 +58,20 @@ TEST_F(Notices, RefuseADocumentWithoutAList) {
     EXPECT_EQ(not_json.error().find("[json.exception"), std::string::npos) << not_json.error();
 }
 
+TEST_F(Notices, RefuseADocumentNestedTooDeeplyThoughUnderTheByteLimit) {
+    // 80,000 nested arrays in 160 KB: copying or writing them would recurse once per level.
+    std::string deep = R"({"notices":[)" + std::string(80'000, '[') + std::string(80'000, ']') + "]}";
+    ASSERT_LT(deep.size(), kNoticesByteLimit);
+    auto result = fetch(deep);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error_text(), "the answer isn't JSON: arrays and objects nested deeper than 256 levels");
+}
+
 TEST_F(Notices, AFailureIsTheCommandsErrorAndAWarning) {
     auto result = fetch(R"({"notices":{}})");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error_text(), "the answer has no \"notices\" list");
-    EXPECT_NE(log.text().find("[vkt_configurator_lib::notices] [WARN] Notices from " + address() +
+    EXPECT_NE(log.text().find("[vkt_configurator_lib::notices][WARN] Notices from " + address() +
                               ": the answer has no \"notices\" list"),
               std::string::npos)
         << log.text();

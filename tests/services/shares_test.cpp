@@ -112,6 +112,15 @@ TEST_F(Shares, AnAnswerThatIsNotJsonFails) {
     answer_with({200, R"({"code": "S-2345-6789", "name": "cut)"});
     EXPECT_EQ(fixture.call("share_open", Json{{"code", kCode}}).value(),
               failure("failed", "the answer isn't JSON"));
+    // Nested deeper than any share: copying or writing it would recurse once per level.
+    std::string deep = std::string(80'000, '[') + std::string(80'000, ']');
+    answer_with({200, R"({"code": "S-2345-6789", "content": )" + deep + "}"});
+    EXPECT_EQ(fixture.call("share_open", Json{{"code", kCode}}).value(),
+              failure("failed", "the answer isn't JSON"));
+    answer_with({429, R"({"error": {"message": )" + deep + "}}"});
+    auto throttled = fixture.call("share_open", Json{{"code", kCode}}).value();
+    EXPECT_EQ(throttled["kind"], "rateLimited");
+    EXPECT_EQ(throttled["message"], "Too many requests");
 }
 
 TEST_F(Shares, MapsRefusingStatusesToShareFailures) {
