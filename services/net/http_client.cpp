@@ -65,8 +65,23 @@ std::string_view trim_blanks(std::string_view text) {
 
 std::atomic<bool> all_requests_stopped{false};
 
+// `target` (absolute, or relative to `base` as a Location header may be) as an absolute address; nothing when
+// it does not parse.
+std::optional<std::string> resolved_address(const std::string& base, const std::string& target) {
+    CURLU* url = curl_url();
+    if (!url) return std::nullopt;
+    std::optional<std::string> resolved;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, target.c_str(), 0) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text) resolved = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(url);
+    return resolved;
+}
+
 struct Transfer {
-    CURL* curl = nullptr;
     const Request* request = nullptr;
     const BodyHandler* body = nullptr;
     const HeadFilter* wants_body = nullptr;
@@ -76,12 +91,15 @@ struct Transfer {
     bool skipping_body = false;
     std::optional<std::string> stop_reason;
 
+    // The target is taken from the Location header and resolved against the request's address here:
+    // libcurl gives its CURLINFO_REDIRECT_URL only once a transfer has run to its end, and the page most
+    // servers send with a redirect is cut short, so that a redirect would be followed only without a body.
     void note_redirect() {
         head.redirect_to.reset();
         if (head.status < 300 || head.status > 399) return;
-        char* target = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target)
-            head.redirect_to = target;
+        auto location = head.header("Location");
+        if (!location || location->empty()) return;
+        head.redirect_to = resolved_address(request->address, *location);
     }
 };
 
@@ -200,7 +218,6 @@ Result send(const Request& request, const BodyHandler& body, const HeadFilter& w
     }
     CURL* curl = handle.curl;
     Transfer transfer;
-    transfer.curl = curl;
     transfer.request = &request;
     transfer.body = &body;
     transfer.wants_body = &wants_body;

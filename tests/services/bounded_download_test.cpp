@@ -137,20 +137,30 @@ TEST(StatusText, GivesTheStandardReasonPhraseOrTheNumberAlone) {
     EXPECT_EQ(http::status_text(599), "599");
 }
 
-class Redirects : public ::testing::Test {
+// Most servers send a small page with a redirect; some send none. Both must be followed alike.
+enum class RedirectBody { None, Page };
+
+class Redirects : public ::testing::TestWithParam<RedirectBody> {
   protected:
     // /hop/N answers 302 to /hop/N-1 (a relative Location); /hop/0 answers the body.
     void SetUp() override {
+        auto redirect = [page = GetParam() == RedirectBody::Page](httplib::Response& response,
+                                                                   const std::string& target) {
+            response.status = 302;
+            response.set_header("Location", target);
+            // Larger than the downloads' byte limit: a redirect's page is never part of the answer.
+            if (page) response.set_content("<html><body>Moved to " + target + std::string(4096, ' ') +
+                                               "</body></html>",
+                                           "text/html");
+        };
         server.routes().Get(R"(/hop/(\d+))",
-                            [](const httplib::Request& request, httplib::Response& response) {
+                            [redirect](const httplib::Request& request, httplib::Response& response) {
                                 int n = std::stoi(request.matches[1]);
                                 if (n == 0) return response.set_content("arrived", "text/plain");
-                                response.status = 302;
-                                response.set_header("Location", "/hop/" + std::to_string(n - 1));
+                                redirect(response, "/hop/" + std::to_string(n - 1));
                             });
-        server.routes().Get("/to", [](const httplib::Request& request, httplib::Response& response) {
-            response.status = 302;
-            response.set_header("Location", request.get_param_value("target"));
+        server.routes().Get("/to", [redirect](const httplib::Request& request, httplib::Response& response) {
+            redirect(response, request.get_param_value("target"));
         });
         server.start();
         plain.serve("/firmware.bin", "plain loopback");
@@ -160,14 +170,18 @@ class Redirects : public ::testing::Test {
     HttpsTestServer plain{HttpsTestServer::Scheme::Http};
 };
 
-TEST_F(Redirects, FollowsAChainOfFiveRequests) {
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAPage, Redirects,
+                         ::testing::Values(RedirectBody::None, RedirectBody::Page),
+                         [](const auto& test) { return test.param == RedirectBody::Page ? "Page" : "NoBody"; });
+
+TEST_P(Redirects, FollowsAChainOfFiveRequests) {
     auto body = bounded_download(server.url("/hop/4"), 10s, 100);
     ASSERT_TRUE(body) << body.error();
     EXPECT_EQ(*body, "arrived");
     EXPECT_EQ(server.seen().size(), 5u);
 }
 
-TEST_F(Redirects, TakesTheFifthRequestsRedirectAsTheFinalAnswer) {
+TEST_P(Redirects, TakesTheFifthRequestsRedirectAsTheFinalAnswer) {
     auto body = bounded_download(server.url("/hop/5"), 10s, 100);
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error(), server.url("/hop/5") + " answered 302 Found");
@@ -175,8 +189,8 @@ TEST_F(Redirects, TakesTheFifthRequestsRedirectAsTheFinalAnswer) {
     EXPECT_EQ(server.requests_to("/hop/0"), 0u);
 }
 
-TEST_F(Redirects, FollowsOnlyTargetsThatPassTheAddressCheck) {
-    // Plain http to this computer is allowed on a hop as it is at the start.
+TEST_P(Redirects, FollowsOnlyTargetsThatPassTheAddressCheck) {
+    // Plain http to this computer is allowed on a hop as it is at the start; so is an absolute target.
     auto local = bounded_download(server.url("/to?target=") + plain.url("/firmware.bin"), 10s, 100);
     ASSERT_TRUE(local) << local.error();
     EXPECT_EQ(*local, "plain loopback");
