@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "core/app_identity.h"
 #include "app/window/gtk_desktop.h"
+#include "app/window/webview_host_trust.h"
 #include "core/logger.h"
 #include "core/outbound.h"
 #include "core/paths.h"
@@ -83,6 +84,7 @@ WebViewHost::WebViewHost(App& app, GtkDesktop& desktop)
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kInterfaceScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kInterfaceScheme);
+    trust_server_certificate(context_);
 
     content_manager_ = webkit_user_content_manager_new();
     attach_bench_hook(content_manager_);

@@ -5,22 +5,13 @@
 //   VKT_BINARY=build/vkt-configurator node --test tests/e2e/webview_smoke.test.mjs
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import {
-    descendants,
-    elementKey,
-    eventually,
-    executable,
-    freePort,
-    processesWith,
-    running,
-    sleep,
-} from './support/webdriver.mjs';
+import { elementKey, eventually, removeHome, running, sessionCalls, sleep, startDriver } from './support/webdriver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -78,33 +69,16 @@ function pressCloseButton(pid) {
 describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
     let home;
     let driver;
-    let driverOutput = '';
-    let base;
     let session;
     let openedAddresses;
 
-    // Every request has a time limit: a program that never offers automation leaves POST /session hanging.
-    async function webdriver(method, route, body, timeoutMs = 15_000) {
-        const response = await fetch(`${base}${route}`, {
-            method,
-            headers: { 'content-type': 'application/json' },
-            body: body === undefined ? undefined : JSON.stringify(body),
-            signal: AbortSignal.timeout(timeoutMs),
-        });
-        const reply = await response.json();
-        if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${JSON.stringify(reply.value)}`);
-        return reply.value;
-    }
-    const execute = (script, args = []) => webdriver('POST', `/session/${session}/execute/sync`, { script, args });
-    const executeAsync = (script, args = []) =>
-        webdriver('POST', `/session/${session}/execute/async`, { script, args });
-    const withDriverLog = (error) => {
-        error.message += `\n--- driver and program output (tail) ---\n${driverOutput.slice(-4000)}`;
-        return error;
-    };
+    const webdriver = (...request) => driver.request(...request);
+    const execute = (...call) => sessionCalls(driver, session).execute(...call);
+    const executeAsync = (...call) => sessionCalls(driver, session).executeAsync(...call);
+    const click = (selector) => sessionCalls(driver, session).click(selector);
+    const withDriverLog = (error) => driver.withOutput(error);
     const logFile = () => path.join(home, 'state/com.vektorik.configurator/logs/vkt-configurator.log');
-    const isProgram = (pid) => executable(pid) === fs.realpathSync(binary);
-    const programProcesses = () => descendants(driver.pid).filter(isProgram);
+    const programProcesses = () => driver.programProcesses();
 
     // A new session starts a new program; the driver serves one after another.
     async function startProgram() {
@@ -115,30 +89,11 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
             session = undefined;
             await eventually('the last program exiting', () => left.every((pid) => !running(pid)));
         }
-        const created = await webdriver(
-            'POST',
-            '/session',
-            {
-                capabilities: {
-                    alwaysMatch: {
-                        browserName: 'vkt-configurator',
-                        'webkitgtk:browserOptions': { binary, args: ['--automation', '--simulated-pedal'] },
-                    },
-                },
-            },
-            60_000,
-        ).catch((error) => {
-            throw withDriverLog(error);
-        });
-        session = created.sessionId;
-        const [program] = await eventually('the program running', () => programProcesses());
+        session = await driver.startSession();
+        const [program] = programProcesses();
         return program;
     }
 
-    async function click(selector) {
-        const found = await webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: selector });
-        await webdriver('POST', `/session/${session}/element/${found[elementKey]}/click`, {});
-    }
     // Clicked after the script has answered: a click that closes the window would take the answer with it.
     const clickButton = (text) =>
         execute(
@@ -194,8 +149,6 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         assert.ok(fs.existsSync(binary), `no program at ${binary} (set VKT_BINARY)`);
         home = fs.mkdtempSync(path.join(os.tmpdir(), 'vkt-webview-smoke-'));
         openedAddresses = installFakeBrowser(home);
-        const port = await freePort();
-        base = `http://127.0.0.1:${port}`;
         // The driver hands its environment to the program it starts.
         const env = {
             ...process.env,
@@ -207,39 +160,15 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
             VKT_SERVER_URL: serverUrl,
         };
         delete env.VKT_DEVTOOLS;
-        driver = spawn(
-            'xvfb-run',
-            ['-a', '-s', '-screen 0 1920x1080x24', 'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'],
-            { env, stdio: ['ignore', 'pipe', 'pipe'] },
-        );
-        driver.stdout.on('data', (chunk) => (driverOutput += chunk));
-        driver.stderr.on('data', (chunk) => (driverOutput += chunk));
-
-        const ready = async () => (await webdriver('GET', '/status', undefined, 2000)).ready;
-        await eventually('the driver being ready', ready);
+        delete env.VKT_SERVER_CA;
+        driver = await startDriver({ env, binary });
         await startProgram();
     });
 
     after(async () => {
         if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
-        if (driver && driver.exitCode === null) {
-            const stopped = new Promise((resolve) => driver.once('exit', resolve));
-            // Stop the driver and any program left behind; xvfb-run then stops its X server by itself.
-            for (const pid of [...programProcesses(), ...descendants(driver.pid)]) {
-                if (executable(pid).endsWith('/WebKitWebDriver') || isProgram(pid))
-                    process.kill(pid, 'SIGTERM');
-            }
-            await Promise.race([stopped, new Promise((resolve) => setTimeout(resolve, 10_000).unref())]);
-            if (driver.exitCode === null) driver.kill('SIGKILL');
-        }
-        if (home) {
-            // The program's web processes may still be writing their caches for a moment after it has exited.
-            const marker = `XDG_CACHE_HOME=${path.join(home, 'cache')}`;
-            await eventually('the program\'s helper processes ending', () =>
-                processesWith(marker).every((pid) => !running(pid)),
-            ).catch(() => processesWith(marker).filter(running).forEach((pid) => process.kill(pid, 'SIGKILL')));
-            fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-        }
+        await driver?.stop();
+        if (home) await removeHome(home, path.join(home, 'cache'));
     });
 
     it('shows the embedded interface from vkt://app/', async () => {
@@ -322,6 +251,11 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
             { post: JSON.stringify({ host: 'teleport' }), refused: true },
             { post: JSON.stringify({ cmd: 'scan_for_devices', args: [1] }), refused: true },
             { post: '{"cmd": ', refused: true },
+            // Copying or writing 100,000 nested arrays would recurse once per level.
+            {
+                post: `{"cmd": "scan_for_devices", "args": {"a": ${'['.repeat(100_000)}${']'.repeat(100_000)}}}`,
+                answer: { error: 'The message is not valid JSON: arrays and objects nested deeper than 256 levels' },
+            },
             { post: { cmd: 'scan_for_devices' }, refused: true },
         ];
         const answers = await executeAsync(
@@ -331,7 +265,7 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
             [cases.map((c) => c.post)],
         );
         cases.forEach((c, index) => {
-            const label = `answer to ${JSON.stringify(c.post)}: ${answers[index]}`;
+            const label = `answer to ${JSON.stringify(c.post).slice(0, 200)}: ${answers[index]}`;
             assert.equal(typeof answers[index], 'string', label);
             const answer = JSON.parse(answers[index]);
             if (c.check) c.check(answer);
@@ -458,12 +392,12 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         session = undefined;
         await eventually('the program exiting', () => !running(program));
         const log = fs.readFileSync(logFile(), 'utf8');
-        assert.match(log, /\[webview:smoke@webview_smoke\.mjs:1:1\] \[INFO\] smoke-test line run=smoke/);
+        assert.match(log, /\[webview:smoke@webview_smoke\.mjs:1:1\]\[INFO\] smoke-test line run=smoke/);
         // Its own last words: the event loop returned rather than the driver killing the program.
         assert.match(log, /The window has closed/);
         const troubles = log
             .split('\n')
-            .filter((line) => /\[vkt_configurator_lib::webview\] \[(WARN|ERROR)\]/.test(line))
+            .filter((line) => /\[vkt_configurator_lib::webview\]\[(WARN|ERROR)\]/.test(line))
             .filter((line) => !line.endsWith('The interface has no file for vkt://app/assets/missing.js'));
         assert.deepEqual(troubles, []);
     });

@@ -102,7 +102,10 @@ export async function startDriver({ binary, env }) {
     );
     driver.stdout.on('data', (chunk) => (output += chunk));
     driver.stderr.on('data', (chunk) => (output += chunk));
-    const isProgram = (pid) => executable(pid) === fs.realpathSync(binary);
+    const realBinary = fs.realpathSync(binary);
+    const isProgram = (pid) => executable(pid) === realBinary;
+    const programProcesses = () => descendants(driver.pid).filter(isProgram);
+    // The session that `startProgram` opened, for the calls below; tests holding several use `sessionCalls`.
     let session;
 
     // Every request has a time limit: a program that never offers automation leaves POST /session hanging.
@@ -126,10 +129,15 @@ export async function startDriver({ binary, env }) {
     await eventually('the driver being ready', async () => (await request('GET', '/status', undefined, 2000)).ready);
 
     return {
-        programs: () => descendants(driver.pid).filter(isProgram),
+        request,
+        withOutput,
+        isProgram,
+        programProcesses,
+        programs: programProcesses,
         output: () => output,
-        // A new session starts the program with these arguments (and "--automation").
-        async startProgram(args) {
+        // A new session starts a new program with exactly `args` (the driver serves one at a time) and answers
+        // its id.
+        async startSession(args = ['--automation', '--simulated-pedal']) {
             const created = await request(
                 'POST',
                 '/session',
@@ -137,7 +145,7 @@ export async function startDriver({ binary, env }) {
                     capabilities: {
                         alwaysMatch: {
                             browserName: 'vkt-configurator',
-                            'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+                            'webkitgtk:browserOptions': { binary, args },
                         },
                     },
                 },
@@ -145,7 +153,12 @@ export async function startDriver({ binary, env }) {
             ).catch((error) => {
                 throw withOutput(error);
             });
-            session = created.sessionId;
+            await eventually('the program running', () => programProcesses().length > 0);
+            return created.sessionId;
+        },
+        // A new session starts the program with these arguments (and "--automation").
+        async startProgram(args) {
+            session = await this.startSession(['--automation', ...args]);
         },
         execute: (script, args = []) => inSession('POST', '/execute/sync', { script, args }),
         executeAsync: (script, args = []) => inSession('POST', '/execute/async', { script, args }),
@@ -166,11 +179,34 @@ export async function startDriver({ binary, env }) {
             if (driver.exitCode !== null) return;
             const stopped = new Promise((resolve) => driver.once('exit', resolve));
             // Stop the driver and any program left behind; xvfb-run then stops its X server by itself.
-            for (const pid of descendants(driver.pid)) {
+            for (const pid of [...programProcesses(), ...descendants(driver.pid)]) {
                 if (executable(pid).endsWith('/WebKitWebDriver') || isProgram(pid)) process.kill(pid, 'SIGTERM');
             }
             await Promise.race([stopped, sleep(10_000)]);
             if (driver.exitCode === null) driver.kill('SIGKILL');
         },
     };
+}
+
+// What a session offers the tests: scripts in the page, elements, its address.
+export function sessionCalls(driver, session) {
+    const execute = (script, args = []) => driver.request('POST', `/session/${session}/execute/sync`, { script, args });
+    const executeAsync = (script, args = []) =>
+        driver.request('POST', `/session/${session}/execute/async`, { script, args });
+    async function click(selector) {
+        const found = await driver.request('POST', `/session/${session}/element`, { using: 'css selector', value: selector });
+        await driver.request('POST', `/session/${session}/element/${found[elementKey]}/click`, {});
+    }
+    const url = () => driver.request('GET', `/session/${session}/url`);
+    return { execute, executeAsync, click, url };
+}
+
+// The program's web processes may still be writing their caches for a moment after it has exited: waits for
+// them (they carry XDG_CACHE_HOME=`cacheFolder`), then removes the test's folder.
+export async function removeHome(home, cacheFolder) {
+    const marker = `XDG_CACHE_HOME=${cacheFolder}`;
+    await eventually("the program's helper processes ending", () =>
+        processesWith(marker).every((pid) => !running(pid)),
+    ).catch(() => processesWith(marker).filter(running).forEach((pid) => process.kill(pid, 'SIGKILL')));
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
