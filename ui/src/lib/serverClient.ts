@@ -1,4 +1,5 @@
 import type { ServerInfo } from '../bridge';
+import { isBrakeCorrection, type BrakeCorrection } from './brake/correction';
 import { serverInfo } from './hostInfo';
 
 // A failed request to the configurator server. Codes: "OFFLINE", "INVALID_RESPONSE", "UNAVAILABLE",
@@ -37,30 +38,12 @@ function isDescription(value: unknown): value is ServerDescription {
   return isObject(value) && typeof value.modelVersion === 'string' && isObject(value.pedals);
 }
 
-const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
-
-export function isBrakeCorrection(value: unknown): boolean {
-  if (!isObject(value)) return false;
-  const { loadCellKgf, footKgf, reach, suggestedRange, rest } = value;
-  return (
-    typeof value.modelVersion === 'string' &&
-    typeof value.tableId === 'string' &&
-    isObject(value.config) &&
-    isObject(loadCellKgf) && isNumber(loadCellKgf.start) && isNumber(loadCellKgf.step) && loadCellKgf.step > 0 &&
-    Array.isArray(footKgf) && footKgf.length >= 2 && footKgf.every(isNumber) &&
-    footKgf.every((kgf, i) => i === 0 || kgf > (footKgf[i - 1] as number)) &&
-    isObject(reach) && isNumber(reach.loadCellMaxKgf) && isNumber(reach.footMaxKgf) &&
-    isObject(suggestedRange) && isNumber(suggestedRange.zeroFootKgf) && isNumber(suggestedRange.fullFootKgf) &&
-    isObject(rest) && isNumber(rest.loadCellKgf) && isNumber(rest.footKgf)
-  );
-}
-
 export interface ServerClient {
   readonly baseUrl: string;
   readonly kind: ServerKind;
   meta(): Promise<ServerDescription>;
   solve(pedal: string, body: unknown): Promise<Record<string, unknown>>;
-  correction(body: unknown): Promise<Record<string, unknown>>;
+  correction(body: unknown): Promise<BrakeCorrection>;
   // How long a view still has to wait before it may start the next solve.
   solveWaitMs(now?: number): number;
 }

@@ -105,6 +105,9 @@ export class FakePedal {
         return 'Brake zero saved';
       case 'read_brake_linearization':
         return structuredClone(this.linearization);
+      case 'write_brake_linearization':
+        this.linearization = structuredClone(args.linearization as BrakeLinearization);
+        return 'Brake linearization saved';
       default:
         throw `command ${cmd} not found`;
     }

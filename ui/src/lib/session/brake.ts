@@ -1,3 +1,5 @@
+import type { BrakeLinearization } from '../../bridge';
+import { sameLinearization } from '../brake/linearization';
 import { errorText } from '../errorText';
 import { hasFeature, type FirmwareInformation } from '../firmware';
 import { storeBrakeZero, storedBrakeZero, takeOldBrakeZero } from '../brakeZeroStore';
@@ -78,5 +80,16 @@ export class Brake {
     }
     if (pedalId !== null) storeBrakeZero(pedalId, zero);
     this.store.set({ brake: { ...brake, zero, measured: true } });
+  }
+
+  // Writes the pedal's foot-force table and keeps what the pedal read back, even when it differs from what
+  // was written. Throws the reason when the pedal can't take it or kept something else.
+  async writeLinearization(table: BrakeLinearization): Promise<void> {
+    if (!hasFeature(this.store.get().firmware, 'brakeLinearization')) throw new Error("This pedal's firmware has no foot force mode");
+    console.info(`[Telemetry] Writing brake linearization: ${table.enabled ? 'on' : 'off'}, table ${table.tableId.toString(16)}`);
+    await this.invoke('write_brake_linearization', { linearization: table });
+    const kept = await this.invoke('read_brake_linearization');
+    this.store.set({ brake: { ...this.store.get().brake, linearization: kept } });
+    if (!sameLinearization(kept, table)) throw new Error("The pedal didn't accept the brake linearization");
   }
 }

@@ -473,3 +473,33 @@ describe('the brake zero', () => {
     expect(JSON.parse(localStorage.getItem('vkt_brake_zero_by_pedal')!)).toEqual({ [pedalId]: 8_654_321 });
   });
 });
+
+describe('the brake linearization', () => {
+  const table = { enabled: true, startCounts: 40_000, stepCounts: 16_443, tableId: 0x1a2b, footCenti: [1200, 1500, 2400] };
+  const firmware = (minor: number) => ({ ...new FakePedal().firmware!, major: 1, minor, patch: 0 });
+
+  it('writes the table and keeps what the pedal read back', async () => {
+    const { session, pedal } = await connected();
+    await session.writeBrakeLinearization(table);
+    expect(pedal.linearization).toEqual(table);
+    expect(session.getState().brake.linearization).toEqual(table);
+  });
+
+  it('keeps the table the pedal changed while writing, and says it was not accepted', async () => {
+    const { session, pedal } = await connected();
+    const changed = { ...table, footCenti: [1200, 1500, 2300] };
+    pedal.gate = (cmd) => void (cmd === 'read_brake_linearization' && (pedal.linearization = changed));
+    await expect(session.writeBrakeLinearization(table)).rejects.toThrow("The pedal didn't accept the brake linearization");
+    expect(session.getState().brake.linearization).toEqual(changed);
+  });
+
+  it('refuses firmware without foot force mode and leaves the brake as it was', async () => {
+    const pedal = new FakePedal();
+    pedal.firmware = firmware(0);
+    const { session } = await connected(pedal);
+    const before = session.getState().brake;
+    await expect(session.writeBrakeLinearization(table)).rejects.toThrow("This pedal's firmware has no foot force mode");
+    expect(pedal.count('write_brake_linearization')).toBe(0);
+    expect(session.getState().brake).toBe(before);
+  });
+});

@@ -1,3 +1,4 @@
+import type { BrakeLinearization } from '../../bridge';
 import { hasFeature, type Feature } from '../firmware';
 import type { ChannelKey } from '../pedal';
 import { isDirty, type ChannelField, type Profile } from '../profile';
@@ -194,5 +195,10 @@ export class PedalSession {
   // The brake zero dialog's result; throws the reason it could not be set.
   setBrakeZero(zero: number): Promise<void> {
     return this.#brake.setZero(zero);
+  }
+
+  // Foot force mode's table (or the same table switched on or off); throws the reason it was not kept.
+  writeBrakeLinearization(table: BrakeLinearization): Promise<void> {
+    return this.#brake.writeLinearization(table);
   }
 }
