@@ -297,28 +297,46 @@ bool SimulatedFirmware::take(std::span<const std::uint8_t> report) {
 
 bool SimulatedFirmware::foot_force_mode() const {
     const auto& table = brake_table_;
-    return answers(kBrakeTable) && table.enabled != 0 && table.count >= 2 && table.step_counts > 0 &&
-           table.foot_centi[table.count - 1] > 0;
+    if (!answers(kBrakeTable) || table.enabled == 0 || table.count < 2 || table.step_counts < 1 ||
+        table.step_counts > 0xFFFFFF || table.start_counts < -0xFFFFFF || table.start_counts > 0xFFFFFF)
+        return false;
+    for (std::size_t k = 1; k < table.count; ++k)
+        if (table.foot_centi[k] < table.foot_centi[k - 1]) return false;
+    return true;
 }
 
-// The brake position as a share of the table's highest force: the force is interpolated between the points
-// around the reading and held at the first and last point beyond them.
-double SimulatedFirmware::foot_force_position(std::uint32_t brake_raw) const {
+// Foot force of a brake reading in 1/65536 of the table's hundredths of a kilogram-force: straight between
+// the entries around the reading, held at the first and last entry beyond them. Whole numbers only, as the
+// firmware computes it.
+std::int64_t SimulatedFirmware::table_foot_force(std::int64_t brake_raw) const {
     const auto& table = brake_table_;
-    const double first_point = static_cast<double>(brake_zero_) + table.start_counts;
-    const double k = (brake_raw - first_point) / table.step_counts;
+    constexpr std::int64_t kFraction = 65536;
+    const std::int64_t distance = brake_raw - std::int64_t{brake_zero_} - table.start_counts;
     const std::size_t last = table.count - 1;
-    double force;
-    if (k <= 0) {
-        force = table.foot_centi[0];
-    } else if (k >= static_cast<double>(last)) {
-        force = table.foot_centi[last];
-    } else {
-        const auto below = static_cast<std::size_t>(k);
-        const double within = k - static_cast<double>(below);
-        force = table.foot_centi[below] + (table.foot_centi[below + 1] - static_cast<double>(table.foot_centi[below])) * within;
-    }
-    return std::clamp(force / table.foot_centi[last], 0.0, 1.0);
+    if (distance <= 0) return table.foot_centi[0] * kFraction;
+    const auto step = static_cast<std::int64_t>(table.step_counts);
+    const auto index = static_cast<std::size_t>(distance / step);
+    if (index >= last) return table.foot_centi[last] * kFraction;
+    const std::int64_t rise = (std::int64_t{table.foot_centi[index + 1]} - table.foot_centi[index]) * kFraction;
+    const auto within = static_cast<__int128>(rise) * (distance - static_cast<std::int64_t>(index) * step) / step;
+    return table.foot_centi[index] * kFraction + static_cast<std::int64_t>(within);
+}
+
+// The brake's input (0 … 65535) in foot force mode: the foot force between the calibration's start and end
+// points. A table without rise over that range leaves the sensor's straight input; a saturated converter
+// reads as released.
+std::uint16_t SimulatedFirmware::foot_force_input(std::int64_t raw, std::int64_t offset, std::int64_t scale) const {
+    constexpr std::int64_t kSaturated = 16609442;
+    constexpr std::int64_t kMaxInput = 65535;
+    if (scale <= 0 || raw < offset || raw >= kSaturated) return 0;
+    const std::int64_t at_start = table_foot_force(offset);
+    const std::int64_t at_end = table_foot_force(offset + scale);
+    std::int64_t input;
+    if (at_end <= at_start)
+        input = std::min(kMaxInput, (raw - offset) * kMaxInput / scale);
+    else
+        input = std::clamp((table_foot_force(raw) - at_start) * kMaxInput / (at_end - at_start), std::int64_t{0}, kMaxInput);
+    return static_cast<std::uint16_t>(input);
 }
 
 Axes SimulatedFirmware::outputs(const RawReadings& raw) const {
@@ -326,7 +344,8 @@ Axes SimulatedFirmware::outputs(const RawReadings& raw) const {
     Axes axes{};
     for (std::size_t c = 0; c < 3; ++c) {
         double position = (static_cast<double>(raw[c]) - calibration.offset[c]) / calibration.scale[c];
-        if (c == 1 && foot_force_mode()) position = foot_force_position(raw[c]);
+        if (c == 1 && foot_force_mode())
+            position = foot_force_input(raw[c], calibration.offset[c], calibration.scale[c]) / 65535.0;
         const auto& curve = active_curve_ == 0 ? kLinearCurve : curves_[active_curve_ - 1][c];
         axes[c] = through_curve(curve, position);
     }

@@ -80,7 +80,8 @@ private:
     };
 
     bool foot_force_mode() const;
-    double foot_force_position(std::uint32_t brake_raw) const;
+    std::int64_t table_foot_force(std::int64_t brake_raw) const;
+    std::uint16_t foot_force_input(std::int64_t raw, std::int64_t offset, std::int64_t scale) const;
 
     Version version_;
     Version min_app_;

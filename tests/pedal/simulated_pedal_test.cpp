@@ -289,34 +289,58 @@ TEST(SimulatedPedal, OutputsFollowTheActiveCalibrationAndCurveSlot) {
 TEST(SimulatedPedal, BrakeFollowsFootForceWhenTheTableIsOn) {
     auto pedal = std::make_shared<SimulatedPedal>();
     auto device = open(pedal);
-    const std::uint32_t zero = 100'000;
+    const std::int32_t zero = 100'000;
     ASSERT_TRUE(send(*device, brake_zero_report(zero)).ok());
-    // Points at zero + 1000 + k * 1000 hold 0, 1, 4 and 10 kgf.
+    // Points at zero + 1000 + k * 1000 hold 0, 1, 4 and 10 kgf; the brake's calibration spans the table
+    // (clutch and throttle at half their travel).
     ASSERT_TRUE(send(*device, table_report(1, 1000, 1000, {0, 100, 400, 1000})).ok());
-
-    const std::vector<std::pair<std::uint32_t, std::uint16_t>> cases = {
-        {zero + 2500, 16384},  // halfway from 1 to 4 kgf: a quarter of the table's 10 kgf
-        {zero + 3000, 26214},  // on a point: 4 of 10 kgf
-        {zero + 4000, 65535},  // the last point
-        {zero + 90'000, 65535},
-        {zero + 500, 0},  // before the first point
-        {0, 0},
+    const auto calibrate_brake = [&](std::int32_t offset, std::int32_t scale) {
+        ASSERT_TRUE(send(*device, calibration_report(2, {4'199'000, offset, 4'199'000}, {2000, scale, 2000})).ok());
+        ASSERT_TRUE(send(*device, {0x20, 2}).ok());
     };
-    for (auto [brake, expected] : cases) {
-        pedal->freeze_readings(4'200'000, brake, 4'200'000);
+    calibrate_brake(zero + 1000, 3000);
+
+    struct Case {
+        const char* what;
+        std::int32_t brake;
+        std::uint16_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"halfway from 1 to 4 kgf: 2.5 of 10 kgf, rounded down", zero + 2500, 16383},
+        {"on a point: 4 of 10 kgf", zero + 3000, 26214},
+        {"the last point", zero + 4000, 65535},
+        {"beyond the table", zero + 90'000, 65535},
+        {"below the start point", zero + 500, 0},
+        {"a saturated converter reads as released", 16'609'442, 0},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.what);
+        pedal->freeze_readings(4'200'000, example.brake, 4'200'000);
         auto axes = read_axes(*device);
-        EXPECT_EQ(axes[1], expected) << "brake reading " << brake;
+        EXPECT_EQ(axes[1], example.expected);
         EXPECT_EQ(axes[0], 32768) << "the clutch still follows its calibration";
     }
 
+    // Between start and end points inside the table the input spans their forces: 1 … 4 kgf here.
+    calibrate_brake(zero + 2000, 1000);
+    pedal->freeze_readings(4'200'000, zero + 2500, 4'200'000);
+    EXPECT_EQ(read_axes(*device)[1], 32767);
+    // Where the table has no rise over the range the brake follows the sensor in a straight line.
+    calibrate_brake(zero + 5000, 2000);
+    pedal->freeze_readings(4'200'000, zero + 6000, 4'200'000);
+    EXPECT_EQ(read_axes(*device)[1], 32767);
+
     // The brake's curve still shapes the force, and switching the table off returns it to its calibration.
+    calibrate_brake(zero + 1000, 3000);
     pedal->freeze_readings(4'200'000, zero + 2500, 4'200'000);
     ASSERT_TRUE(send(*device, curves_report(1, {linear(), flat(4242), linear()})).ok());
     ASSERT_TRUE(send(*device, {0x10, 1}).ok());
     EXPECT_EQ(read_axes(*device)[1], 4242);
     ASSERT_TRUE(send(*device, {0x10, 0}).ok());
     ASSERT_TRUE(send(*device, table_report(0, 1000, 1000, {0, 100, 400, 1000})).ok());
-    pedal->freeze_readings(4'200'000, 9'400'000, 4'200'000);
+    EXPECT_EQ(read_axes(*device)[1], 32768);
+    // So does a table whose force falls somewhere, even switched on.
+    ASSERT_TRUE(send(*device, table_report(1, 1000, 1000, {0, 400, 100, 1000})).ok());
     EXPECT_EQ(read_axes(*device)[1], 32768);
 }
 

@@ -7,6 +7,7 @@ import { curveOutput } from '../../lib/output';
 import type { ChannelInfo } from '../../lib/pedal';
 import { channelValue } from '../../lib/profile';
 import { hasNoSignal } from '../../lib/signal';
+import { BrakeForceReadout } from './BrakeExtras';
 import { Meter } from './Meter';
 import { RangeFineTuning } from './RangeFineTuning';
 
@@ -39,6 +40,7 @@ export function ChannelCard({ channel }: { channel: ChannelInfo }) {
           <h3 className="flex items-center gap-2 text-base">
             {channel.name}
             <span className="rounded-md border border-border px-1.5 py-0.5 font-mono text-[0.65rem] text-muted-foreground">{channel.tag}</span>
+            {channel.key === 'ch2' && <BrakeForceReadout />}
           </h3>
           <span
             data-testid={`signal-${channel.key}`}

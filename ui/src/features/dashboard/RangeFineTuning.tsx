@@ -18,6 +18,7 @@ import {
 import { conversionDescription } from '../../lib/calibration/forceConversion';
 import type { ChannelInfo } from '../../lib/pedal';
 import { channelValue } from '../../lib/profile';
+import { BrakeExtras } from './BrakeExtras';
 import { CalibrationActions } from './CalibrationActions';
 import type { PedalSession } from '../../lib/session/pedalSession';
 
@@ -54,6 +55,7 @@ export const RangeFineTuning = memo(function RangeFineTuning({ channel }: { chan
       <h4 className="text-xs uppercase tracking-wider text-muted-foreground">Range Fine-tuning</h4>
       <PointRow channel={channel} point="start" label={brake ? brakeRowLabel('start', brake) : 'Start Point'} tooltip={tooltip} brake={brake} />
       <PointRow channel={channel} point="end" label={brake ? brakeRowLabel('end', brake) : 'End Point'} tooltip={tooltip} brake={brake} />
+      {brake && <BrakeExtras />}
       <CalibrationActions channel={channel} />
     </div>
   );

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 
 import { invoke } from '../../bridge';
+import { BrakeForceProvider } from '../../components/brakeForce';
 import { DebugContext } from '../../components/debug';
 import { PageErrorBoundary } from '../../components/PageErrorBoundary';
 import { AvailabilityContext } from '../../components/serverAvailability';
@@ -59,21 +60,23 @@ export function DashboardLayout() {
   return (
     <SessionProvider session={session}>
       <AvailabilityContext.Provider value={watcher}>
-        <DebugContext.Provider value={{ showDebug, setShowDebug }}>
-          <div className="flex h-screen overflow-hidden">
-            <Sidebar expanded={expanded} />
-            <div className="flex min-w-0 flex-1 flex-col">
-              <Header onToggleSidebar={toggleSidebar} />
-              <Notices />
-              <main className="min-h-0 flex-1 overflow-y-auto">
-                <Page />
-              </main>
+        <BrakeForceProvider>
+          <DebugContext.Provider value={{ showDebug, setShowDebug }}>
+            <div className="flex h-screen overflow-hidden">
+              <Sidebar expanded={expanded} />
+              <div className="flex min-w-0 flex-1 flex-col">
+                <Header onToggleSidebar={toggleSidebar} />
+                <Notices />
+                <main className="min-h-0 flex-1 overflow-y-auto">
+                  <Page />
+                </main>
+              </div>
             </div>
-          </div>
-          <LeaveGuard />
-          <CloseGuard />
-          <SimulatedPedalPanel />
-        </DebugContext.Provider>
+            <LeaveGuard />
+            <CloseGuard />
+            <SimulatedPedalPanel />
+          </DebugContext.Provider>
+        </BrakeForceProvider>
       </AvailabilityContext.Provider>
     </SessionProvider>
   );

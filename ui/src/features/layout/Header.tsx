@@ -1,10 +1,10 @@
-import * as Switch from '@radix-ui/react-switch';
 import { PanelLeft } from 'lucide-react';
 import { useContext } from 'react';
 import { useLocation } from 'react-router-dom';
 
 import { Button } from '../../components/Button';
 import { DebugContext } from '../../components/debug';
+import { Switch } from '../../components/Switch';
 import { ThemeButton } from '../../components/theme';
 
 const DEBUG_PATHS = ['/dashboard', '/dashboard/system'];
@@ -25,14 +25,7 @@ export function Header({ onToggleSidebar }: { onToggleSidebar: () => void }) {
       {DEBUG_PATHS.includes(pathname) && (
         <label className="flex cursor-pointer items-center gap-2 text-sm">
           Advanced Debug
-          <Switch.Root
-            checked={showDebug}
-            onCheckedChange={setShowDebug}
-            data-testid="advanced-debug"
-            className="relative h-5 w-9 rounded-full bg-foreground/20 transition-colors data-[state=checked]:bg-primary focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-primary"
-          >
-            <Switch.Thumb className="block size-4 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[1.125rem]" />
-          </Switch.Root>
+          <Switch checked={showDebug} onCheckedChange={setShowDebug} data-testid="advanced-debug" />
         </label>
       )}
       <ThemeButton />

@@ -3,6 +3,8 @@ import { useState } from 'react';
 
 import { Button } from '../../components/Button';
 import { LogsDialog } from '../../components/LogsDialog';
+import { PedalResponseCard } from './PedalResponseCard';
+import { ReadingReferenceCard } from './ReadingReferenceCard';
 import { SupportCard } from './support/SupportCard';
 
 // The frame of the System page; its cards (software, device identity, pedal response, hardware tools) are
@@ -19,6 +21,8 @@ export function SystemPage() {
         <ScrollText aria-hidden className="size-4" />
         View System Logs
       </Button>
+      <PedalResponseCard />
+      <ReadingReferenceCard />
       <SupportCard />
       <LogsDialog open={logsOpen} onOpenChange={setLogsOpen} />
     </div>

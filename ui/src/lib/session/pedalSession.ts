@@ -3,6 +3,7 @@ import { hasFeature, type Feature } from '../firmware';
 import type { ChannelKey } from '../pedal';
 import { isDirty, type ChannelField, type Profile } from '../profile';
 import { Brake } from './brake';
+import { PedalResponse } from './response';
 import { Connection } from './connection';
 import { LiveFeed } from './liveFeed';
 import { defaultPresetNames, Presets } from './presets';
@@ -77,6 +78,8 @@ export class PedalSession {
   readonly #editor: ProfileEditor;
   readonly #presets: Presets;
   readonly #brake: Brake;
+  // The pedal's input response and reading reference (System page).
+  readonly response: PedalResponse;
   readonly #connection: Connection;
   readonly #still: StillMeasurements;
 
@@ -85,6 +88,7 @@ export class PedalSession {
     this.#editor = new ProfileEditor(this.#store, invoke);
     this.#presets = new Presets(this.#store, invoke);
     this.#brake = new Brake(this.#store, invoke);
+    this.response = new PedalResponse(invoke);
     this.#live = new LiveFeed(
       this.#runs,
       {
