@@ -318,8 +318,9 @@ std::int64_t SimulatedFirmware::table_foot_force(std::int64_t brake_raw) const {
     const auto index = static_cast<std::size_t>(distance / step);
     if (index >= last) return table.foot_centi[last] * kFraction;
     const std::int64_t rise = (std::int64_t{table.foot_centi[index + 1]} - table.foot_centi[index]) * kFraction;
-    const auto within = static_cast<__int128>(rise) * (distance - static_cast<std::int64_t>(index) * step) / step;
-    return table.foot_centi[index] * kFraction + static_cast<std::int64_t>(within);
+    // At most 65535 × 65536 × 16777215: well inside 64 bits.
+    const std::int64_t within = rise * (distance - static_cast<std::int64_t>(index) * step) / step;
+    return table.foot_centi[index] * kFraction + within;
 }
 
 // The brake's input (0 … 65535) in foot force mode: the foot force between the calibration's start and end

@@ -369,6 +369,29 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         );
     });
 
+    it('shows the brake force on its card and switches the pedal response on the System page', async () => {
+        // No server answers in this run: the brake shows sensor force, estimated until its zero is measured.
+        const force = await eventually('the brake force', () =>
+            execute(`return document.querySelector('[data-testid="brake-force"]')?.textContent ?? null;`),
+        );
+        assert.match(force, /^≈ \d+\.\d KG$/);
+        await click('a[href="/dashboard/system"]');
+        await eventually('the pedal response read', () =>
+            execute(`return document.querySelector('[data-testid="response-Balanced"]')?.getAttribute('aria-checked') === 'true';`),
+        );
+        await click('[data-testid="response-Smooth"]');
+        const outcome = await eventually('the new response', () =>
+            execute(`return document.querySelector('[data-testid="response-outcome"]')?.textContent ?? null;`),
+        );
+        assert.equal(outcome, 'Your pedals now use Smooth.');
+        await click('[data-testid="response-Balanced"]');
+        await eventually('back to Balanced', () =>
+            execute(`return document.querySelector('[data-testid="response-outcome"]')?.textContent === 'Your pedals now use Balanced.';`),
+        );
+        await click('a[href="/dashboard"]');
+        await eventually('the dashboard again', async () => (await webdriver('GET', `/session/${session}/url`)) === 'vkt://app/dashboard');
+    });
+
     it('opens the calibration wizard from the sidebar button', async () => {
         await click('button[title="Calibration Wizard"]');
         const text = await eventually('the wizard', wizardText);

@@ -25,7 +25,7 @@ export function BrakeForceReadout() {
       <span
         tabIndex={0}
         data-testid="brake-force"
-        className="rounded-md bg-primary/10 px-2 py-0.5 font-mono text-sm tabular-nums text-primary"
+        className="whitespace-nowrap rounded-md bg-primary/10 px-2 py-0.5 font-mono text-sm tabular-nums text-primary"
       >
         {forceText(shownForce(live.raw.ch2, brake, conversion))}
       </span>
