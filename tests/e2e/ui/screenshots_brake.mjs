@@ -1,6 +1,6 @@
 // Takes the brake and System page screenshots in docs/screenshots, light and dark, against the simulated pedal
 // and tools/maker-server's mechanism model: the brake card in foot force mode, the "Brake Zero Calibration"
-// dialog, and the System page's "Pedal Response" and "Reading Reference" cards.
+// dialog, the System page's "Pedal Response" and "Reading Reference" cards, and the Travel Analyzer.
 // Run: VKT_BINARY=build/vkt-configurator node tests/e2e/ui/screenshots_brake.mjs
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -50,6 +50,25 @@ try {
       await page.getByTestId('reading-reference-debug').filter({ hasText: 'State 2' }).waitFor(TIMEOUT);
       await page.waitForTimeout(300);
       await shot('system-response');
+
+      // A saved overlay and a capture under way on the Travel Analyzer.
+      await page.getByRole('link', { name: 'Travel Analyzer (Beta)' }).click();
+      const sweep = async (shares, toBrake) => {
+        for (const share of shares) {
+          await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: toBrake(share) }, { travel: share }], noise: 0 });
+          await page.waitForTimeout(250);
+        }
+      };
+      const steps = Array.from({ length: 21 }, (_, i) => i / 20);
+      await sweep([0], () => 0);
+      await page.getByTestId('capture').click();
+      await sweep(steps, (share) => share * share * 0.8);
+      await page.getByTestId('save-plot').click();
+      await sweep([0], () => 0);
+      await page.getByTestId('capture').click();
+      await sweep(steps.slice(0, 14), (share) => share * 0.6);
+      await page.waitForTimeout(300);
+      await shot('travel-analyzer');
     } finally {
       await harness.stop();
     }

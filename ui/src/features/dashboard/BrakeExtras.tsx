@@ -7,13 +7,11 @@ import { useShowDebug } from '../../components/debug';
 import { useLive, useSession, useSessionState } from '../../components/session';
 import { Switch } from '../../components/Switch';
 import { Tooltip } from '../../components/Tooltip';
-import { forceText, shownForce } from '../../lib/brake/conversion';
+import { ESTIMATED_NOTE, forceText, shownForce } from '../../lib/brake/conversion';
 import { buildLinearization, tableIdOf } from '../../lib/brake/correction';
 import { isValidLinearization } from '../../lib/brake/linearization';
 import { conversionDescription } from '../../lib/calibration/forceConversion';
 import { errorText } from '../../lib/errorText';
-
-export const ESTIMATED_NOTE = 'Estimated: Measure zero point on the Mechanical Setup page makes it exact.';
 
 // The force on the brake now, next to the card's title.
 export function BrakeForceReadout() {

@@ -59,6 +59,9 @@ export function chooseConversion({ firmwareHasTable, brake, pedalSetup, standard
   return null;
 }
 
+// Said wherever brake force is shown while the zero is not measured.
+export const ESTIMATED_NOTE = 'Estimated: Measure zero point on the Mechanical Setup page makes it exact.';
+
 export interface ShownForce {
   value: number;
   unit: 'kgf' | 'kg';
