@@ -369,7 +369,7 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         );
     });
 
-    it('shows the brake force on its card and switches the pedal response on the System page', async () => {
+    it('shows the brake force on its card, switches the pedal response on the System page and marks the live point on the Travel Analyzer', async () => {
         // No server answers in this run: the brake shows sensor force, estimated until its zero is measured.
         const force = await eventually('the brake force', () =>
             execute(`return document.querySelector('[data-testid="brake-force"]')?.textContent ?? null;`),
@@ -388,6 +388,12 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         await eventually('back to Balanced', () =>
             execute(`return document.querySelector('[data-testid="response-outcome"]')?.textContent === 'Your pedals now use Balanced.';`),
         );
+        // The Travel Analyzer's live marker follows the simulated pedals.
+        await click('a[href="/dashboard/travel"]');
+        const marker = await eventually('the live marker', () =>
+            execute(`return document.querySelector('[data-testid="live-marker"]')?.textContent ?? null;`),
+        );
+        assert.match(marker, /^BRK: ≈ \d+\.\d kgACC: \d+%$/);
         await click('a[href="/dashboard"]');
         await eventually('the dashboard again', async () => (await webdriver('GET', `/session/${session}/url`)) === 'vkt://app/dashboard');
     });
