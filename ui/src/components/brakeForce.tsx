@@ -44,7 +44,9 @@ export function BrakeForceProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (availability.state !== 'available') return;
     const { client, description } = availability;
-    if (standard?.modelVersion === description.modelVersion) return;
+    // What storage holds, not this render's copy: asked once per answer of the server, even when a correction
+    // names another model version than the server does.
+    if (storedStandardCorrection()?.modelVersion === description.modelVersion) return;
     let current = true;
     const brakeDescription = description.pedals.brake as { defaults?: unknown } | undefined;
     client
@@ -58,7 +60,7 @@ export function BrakeForceProvider({ children }: { children: ReactNode }) {
     return () => {
       current = false;
     };
-  }, [availability, standard]);
+  }, [availability]);
 
   // eslint-disable-next-line react-hooks/exhaustive-deps -- read again when a setup was remembered
   const pedalSetup = useMemo(() => storedPedalSetup(pedalId), [pedalId, setupsChanged]);
