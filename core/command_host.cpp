@@ -16,8 +16,9 @@ void CommandHost::call(std::string name, Json args, std::shared_ptr<Outbound> ou
     }
     // `done` is shared so that it can still answer when no thread can be made to run the call.
     auto answer = std::make_shared<Done>(std::move(done));
+    auto& pool = registry_.lane(name) == Lane::Pedal ? pedal_queue_ : executor_;
     try {
-        executor_.submit([this, name, args = std::move(args), outbound = std::move(outbound),
+        pool.submit([this, name, args = std::move(args), outbound = std::move(outbound),
                           answer]() mutable {
             CommandContext context(state_, std::move(outbound));
             (*answer)(registry_.call(name, args, context));

@@ -1,7 +1,7 @@
 // An owning lock: the data is reachable only through the lock, and a holder that ends abnormally (an
-// exception leaves its scope) marks the lock broken, after which every attempt to take it fails until the
-// program restarts. This is how a pedal command that died half-way through an exchange keeps the next one
-// from talking to a pedal in an unknown state.
+// exception leaves its scope) marks the lock broken, after which every attempt to take it fails until a
+// holder that puts the data back into a known state repairs it. This is how a pedal command that died
+// half-way through an exchange keeps the next one from talking to a pedal in an unknown state.
 #pragma once
 
 #include <atomic>
@@ -54,6 +54,13 @@ public:
     std::optional<Access> try_lock() {
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (!lock.owns_lock() || broken_) return std::nullopt;
+        return Access(this, std::move(lock));
+    }
+    // Waits for the lock whether or not it is broken, and clears the mark: for the one holder that
+    // starts the data afresh (the pedal's reconnect), which must do so before it lets go.
+    Access lock_to_repair() {
+        std::unique_lock lock(mutex_);
+        broken_ = false;
         return Access(this, std::move(lock));
     }
     bool broken() const { return broken_; }

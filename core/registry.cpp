@@ -12,8 +12,9 @@ std::unique_ptr<Channel> CommandContext::channel(const Json& args, const std::st
 
 std::string command_not_found(const std::string& name) { return fmt::format("command {} not found", name); }
 
-void Registry::add(std::string name, std::vector<Param> params, Handler handler) {
-    auto [_, inserted] = commands_.emplace(std::move(name), Command{std::move(params), std::move(handler)});
+void Registry::add(std::string name, std::vector<Param> params, Handler handler, Lane lane) {
+    auto [_, inserted] =
+        commands_.emplace(std::move(name), Command{std::move(params), std::move(handler), lane});
     if (!inserted) throw std::logic_error("a command is registered twice");
 }
 

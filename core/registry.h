@@ -34,20 +34,27 @@ private:
 
 using Handler = std::function<CommandResult(const Json& args, CommandContext& context)>;
 
+// Where a call waits for its turn. Calls that talk to the pedal run one after another in a queue of their
+// own, so that however many wait for the pedal, they hold none of the threads every other call needs.
+enum class Lane { Shared, Pedal };
+
 class Registry {
 public:
-    void add(std::string name, std::vector<Param> params, Handler handler);
+    void add(std::string name, std::vector<Param> params, Handler handler, Lane lane = Lane::Shared);
     // Checks the arguments and runs the handler on the calling thread. `args` may be null (no arguments).
     CommandResult call(const std::string& name, const Json& args, CommandContext& context) const;
     // The refusal text for these arguments, or nothing when the call may run.
     std::optional<std::string> refusal(const std::string& name, const Json& args) const;
     std::vector<std::string> names() const;
     bool contains(const std::string& name) const { return commands_.count(name) != 0; }
+    // The lane of a registered command.
+    Lane lane(const std::string& name) const { return commands_.at(name).lane; }
 
 private:
     struct Command {
         std::vector<Param> params;
         Handler handler;
+        Lane lane;
     };
     std::map<std::string, Command> commands_;
 };

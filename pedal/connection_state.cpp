@@ -3,12 +3,14 @@
 namespace vkt::pedal {
 
 Outcome<bool> ConnectionState::begin_firmware_update() {
-    bool expected = false;
-    if (!update_running_.compare_exchange_strong(expected, true))
-        return Outcome<bool>::error(std::string(kFirmwareUpdateAlreadyRunning));
+    auto expected = Owner::Nobody;
+    if (!owner_.compare_exchange_strong(expected, Owner::FirmwareUpdate)) {
+        bool restarting = expected == Owner::AppRestart;
+        return Outcome<bool>::error(std::string(restarting ? kAppUpdateRestarting : kFirmwareUpdateAlreadyRunning));
+    }
     auto access = device_.lock();
     if (!access) {
-        update_running_.store(false);
+        end_firmware_update();
         return Outcome<bool>::error("Failed to lock the device");
     }
     (*access)->reset();
@@ -16,8 +18,11 @@ Outcome<bool> ConnectionState::begin_firmware_update() {
 }
 
 std::optional<ConnectionState::Access> ConnectionState::try_lock_for_restart() {
-    if (update_running_.load()) return std::nullopt;
-    return device_.try_lock();
+    auto expected = Owner::Nobody;
+    if (!owner_.compare_exchange_strong(expected, Owner::AppRestart)) return std::nullopt;
+    auto access = device_.try_lock();
+    if (!access) end_app_restart();
+    return access;
 }
 
 }  // namespace vkt::pedal

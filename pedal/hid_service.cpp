@@ -29,10 +29,13 @@ CommandResult scan_for_devices(HidBackend& backend) {
 
 CommandResult connect_device(ConnectionState& connection, std::uint16_t vendor_id, std::uint16_t product_id) {
     if (connection.update_running()) return CommandResult::failure("A firmware update is running");
-    auto device = connection.lock();
-    if (!device) return CommandResult::failure("Failed to lock mutex");
+    // A lock that broke when a pedal exchange died is repaired here: the handle it guarded is closed below
+    // and the interface reads the pedal's state afresh after connecting.
+    auto device = connection.lock_to_reconnect();
+    // A flash that began while this waited for the lock owns the pedal now: it must not be opened again.
+    if (connection.update_running()) return CommandResult::failure("A firmware update is running");
     // From here on the service is not connected until the open succeeds, also if a pedal was connected.
-    (*device)->reset();
+    device->reset();
     core::log::info(kModule, "Initializing HID API to connect to VID: 0x{:04X}, PID: 0x{:04X}", vendor_id,
                     product_id);
     auto context = connection.backend().start();
@@ -45,7 +48,7 @@ CommandResult connect_device(ConnectionState& connection, std::uint16_t vendor_i
         core::log::error(kModule, "Could not open USB device: {}", opened.error());
         return CommandResult::failure("Could not open device: " + opened.error());
     }
-    **device = std::move(*opened);
+    *device = std::move(*opened);
     core::log::info(kModule, "Successfully locked and opened USB device.");
     return CommandResult::success("Connected successfully");
 }
@@ -76,7 +79,8 @@ void register_commands(core::Registry& registry) {
                      return core::run_on_worker(state.blocking_pool, [&state, vendor_id, product_id] {
                          return connect_device(state.connection, vendor_id, product_id);
                      });
-                 });
+                 },
+                 core::Lane::Pedal);
 }
 
 }  // namespace vkt::pedal

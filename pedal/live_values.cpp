@@ -16,11 +16,13 @@ constexpr const char* kModule = "hid_service";
 CommandResult read_live_values(PedalLink& link) {
     auto raw_answer = get_feature(link.device, kRawReadings);
     if (!raw_answer) return CommandResult::failure("Read failed: " + raw_answer.error());
+    auto readings = decode_raw_readings(raw_answer.value());
+    if (!readings) return CommandResult::failure(readings.error());
     auto report = drain_input_reports(link.device);
     if (!report) return CommandResult::failure(report.error());
     auto axes = decode_axes(report->data());
     if (!axes) return CommandResult::failure(axes.error());
-    return CommandResult::success(to_json(decode_raw_readings(raw_answer.value()), axes.value()));
+    return CommandResult::success(to_json(readings.value(), axes.value()));
 }
 
 namespace {
@@ -32,9 +34,18 @@ CommandResult read_device_uid(PedalLink& link) {
 }
 
 CommandResult read_firmware_info(PedalLink& link) {
-    auto info = decode_firmware_info(get_feature(link.device, kFirmwareInfo));
-    if (!info) info = decode_firmware_info(get_feature(link.device, kFirmwareInfo));
+    GetResult answer = GetResult::error("");
+    auto read = [&] {
+        answer = get_feature(link.device, kFirmwareInfo);
+        return decode_firmware_info(answer);
+    };
+    auto info = read();
+    if (!info) info = read();
     if (!info) {
+        // Only a pedal that refuses the report is the oldest firmware; one that dropped off the bus or whose
+        // transfer stalled says nothing about its version.
+        if (!answer.ok() && !refused_by_pedal(answer.error()))
+            return fail_logged(kModule, "Failed to read firmware info: " + answer.error());
         core::log::info(kModule, "{}: treating it as firmware 1.0.0", info.error());
         return CommandResult::success(nullptr);
     }

@@ -20,7 +20,7 @@ void add_pedal_command(core::Registry& registry, PedalCommand command) {
             });
         });
     };
-    registry.add(std::move(command.name), std::move(command.params), std::move(handler));
+    registry.add(std::move(command.name), std::move(command.params), std::move(handler), core::Lane::Pedal);
 }
 
 CommandResult fail_logged(const char* module, std::string message) {

@@ -1,7 +1,9 @@
 #include "pedal/protocol.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -57,9 +59,12 @@ constexpr std::size_t kPresetNameMaxBytes = 15;
 
 }  // namespace
 
-RawReadings decode_raw_readings(const FeatureAnswer& answer) {
+Outcome<RawReadings> decode_raw_readings(const FeatureAnswer& answer) {
+    // Bytes the pedal did not send would read as zeros, which look like real readings.
+    if (answer.count < kRawReadingsRequestSize)
+        return fail<RawReadings>(fmt::format("Incomplete read: {} bytes", answer.count));
     auto bytes = answer.buffer();
-    return {u24(bytes, 1), u24(bytes, 4), u24(bytes, 7)};
+    return RawReadings{u24(bytes, 1), u24(bytes, 4), u24(bytes, 7)};
 }
 
 Outcome<GamepadAxes> decode_axes(std::span<const uint8_t> report) {
@@ -143,6 +148,11 @@ Outcome<FirmwareInfo> decode_firmware_info(const GetResult& answer) {
     return info;
 }
 
+bool refused_by_pedal(const std::string& hid_error) {
+    // hidapi only gives the system's text: a stalled control request is EPIPE, described as hidapi does.
+    return hid_error.ends_with(std::string(": ") + std::strerror(EPIPE));
+}
+
 Outcome<std::optional<ReadingReference>> decode_reading_reference(const GetResult& answer) {
     using Result = std::optional<ReadingReference>;
     if (!answered(answer, 168, kInputDiagnostics) || answer.value().bytes[1] == 0)
@@ -183,6 +193,8 @@ Outcome<Bytes> encode_input_response(const InputResponse& response) {
 
 Outcome<uint8_t> decode_active_slot(const GetResult& answer) {
     if (!answer) return fail<uint8_t>(answer.error());
+    // Without byte 1 there is no slot: reading it as 0 would report the linear curve or a slot that is none.
+    if (answer.value().count < 2) return fail<uint8_t>(fmt::format("Incomplete read: {} bytes", answer.value().count));
     return answer.value().bytes[1];
 }
 

@@ -82,8 +82,8 @@ struct BrakeLinearization {
     std::vector<std::uint16_t> foot_centi;
 };
 
-// Raw readings never fail to decode: bytes the pedal did not fill read as 0.
-RawReadings decode_raw_readings(const FeatureAnswer& answer);
+// Fewer than the 10 bytes asked for: "Incomplete read: {} bytes".
+Outcome<RawReadings> decode_raw_readings(const FeatureAnswer& answer);
 Outcome<GamepadAxes> decode_axes(std::span<const std::uint8_t> report);
 Outcome<std::string> decode_unique_id(const GetResult& answer);
 Outcome<std::uint32_t> decode_brake_zero(const GetResult& answer);
@@ -91,12 +91,16 @@ Outcome<Bytes> encode_brake_zero(std::uint32_t zero_raw);
 Outcome<BrakeLinearization> decode_brake_linearization(const GetResult& answer);
 Outcome<Bytes> encode_brake_linearization(const BrakeLinearization& linearization);
 Outcome<FirmwareInfo> decode_firmware_info(const GetResult& answer);
+// Whether a failed get was the pedal refusing the report (it stalls requests for reports its firmware lacks),
+// as opposed to a transfer that failed (an unplugged pedal, a timeout).
+bool refused_by_pedal(const std::string& hid_error);
 // Nothing for an answer too old or too short to carry the reading reference.
 Outcome<std::optional<ReadingReference>> decode_reading_reference(const GetResult& answer);
 Outcome<InputResponse> decode_input_response(const GetResult& answer);
 Outcome<Bytes> encode_input_response(const InputResponse& response);
 std::string describe_input_response(const InputResponse& response);
-// Byte 1 of the answer to 0x10 or 0x20; a failed get is the library's text unchanged.
+// Byte 1 of the answer to 0x10 or 0x20; a failed get is the library's text unchanged, an answer without
+// byte 1 "Incomplete read: {} bytes".
 Outcome<std::uint8_t> decode_active_slot(const GetResult& answer);
 Outcome<CurveSet> decode_curves(const GetResult& answer);
 Outcome<Bytes> encode_curves(std::uint8_t slot, const CurveSet& curves);

@@ -1,8 +1,11 @@
 // The connection service on the simulated pedal: listing, connecting, the prologue's texts, the firmware
 // update's hand-over and the broken lock.
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -53,6 +56,40 @@ TEST(ScanForDevices, AnswersAtOnceWhileACommandHoldsTheConnectionLock) {
     EXPECT_TRUE(slow_command.get().ok());
 }
 
+// Pedal commands wait for the pedal in a queue of their own: however many there are, they hold up no thread
+// that other commands need.
+TEST(PedalCommandQueue, ANonPedalCommandAnswersWhileAThousandPedalCommandsWaitBehindASlowExchange) {
+    testing::AppFixture fixture;
+    ASSERT_TRUE(fixture.call("connect_device", kPedalIds).ok());
+    std::promise<void> holding, release;
+    auto slow_exchange = std::async(std::launch::async, [&] {
+        return with_connected_pedal(fixture.connection(), PrologueTexts::DeviceCommand, [&](HidDevice&) {
+            holding.set_value();
+            release.get_future().wait();
+            return core::CommandResult::success();
+        });
+    });
+    holding.get_future().wait();
+    std::vector<std::future<core::CommandResult>> queued;
+    for (int i = 0; i < 1000; ++i) queued.push_back(fixture.call_async(i % 2 ? "read_device_uid" : "read_active_curve"));
+
+    auto scan = fixture.call_async("scan_for_devices");
+    auto platform = fixture.call_async("platform_info");
+    bool answered = scan.wait_for(60s) == std::future_status::ready &&
+                    platform.wait_for(60s) == std::future_status::ready;
+    auto drained = std::count_if(queued.begin(), queued.end(), [](auto& answer) {
+        return answer.wait_for(0s) == std::future_status::ready;
+    });
+    release.set_value();
+    ASSERT_TRUE(answered) << "the other commands waited behind the queued pedal commands";
+    EXPECT_EQ(drained, 0) << "no pedal command could have answered while the exchange held the pedal";
+    EXPECT_EQ(scan.get().value().size(), 1u);
+    EXPECT_TRUE(platform.get().ok());
+
+    EXPECT_TRUE(slow_exchange.get().ok());
+    for (auto& answer : queued) EXPECT_TRUE(answer.get().ok());
+}
+
 TEST(ConnectDevice, OpensThePedalAndLogsEachStep) {
     testing::LogCapture log;
     testing::AppFixture fixture;
@@ -94,6 +131,29 @@ TEST(ConnectDevice, IsRefusedWhileAFirmwareUpdateRunsWithoutTouchingTheLock) {
     auto connect = fixture.call_async("connect_device", kPedalIds);
     ASSERT_EQ(connect.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(connect.get().error_text(), "A firmware update is running");
+}
+
+TEST(ConnectDevice, IsRefusedWhenAFirmwareUpdateBeginsWhileItWaitsForTheLock) {
+    testing::AppFixture fixture;
+    auto& connection = fixture.connection();
+    // A pedal command holds the lock: the connect has checked the flag and waits for the lock.
+    auto held = connection.lock();
+    ASSERT_TRUE(held);
+    auto connect = fixture.call_async("connect_device", kPedalIds);
+    std::this_thread::sleep_for(200ms);
+    // A flash begins meanwhile: it sets the flag and waits for the lock as well.
+    auto flash = std::async(std::launch::async, [&] { return connection.begin_firmware_update(); });
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (!connection.update_running() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(connection.update_running());
+    held.reset();
+
+    // Whichever takes the lock first, the pedal is never opened while the flash owns it.
+    ASSERT_EQ(connect.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(connect.get().error_text(), "A firmware update is running");
+    ASSERT_TRUE(flash.get().ok());
+    EXPECT_EQ(fixture.call("read_device_uid").error_text(), "Device not connected");
+    connection.end_firmware_update();
 }
 
 TEST(ConnectDevice, ReportsAHidLibraryThatCannotStart) {
@@ -145,8 +205,28 @@ TEST(CommandPrologue, FailsWithEachCommandsOwnTexts) {
     EXPECT_EQ(died.error_text(), "The pedal command did not finish: boom");
     for (const auto& example : cases)
         EXPECT_EQ(fixture.call(example.command, example.args).error_text(), example.lock_broken) << example.command;
-    EXPECT_EQ(fixture.call("connect_device", kPedalIds).error_text(), "Failed to lock mutex");
     EXPECT_TRUE(fixture.call("scan_for_devices").ok()) << "listing takes no lock";
+
+    // Connecting closes the pedal, opens it afresh and lets the interface read its state again: the lock is
+    // whole from there on, without a restart of the program.
+    EXPECT_EQ(fixture.call("connect_device", kPedalIds).value(), "Connected successfully");
+    for (const auto& example : cases)
+        EXPECT_NE(fixture.call(example.command, example.args).error_text(), example.lock_broken) << example.command;
+    EXPECT_TRUE(fixture.call("read_device_uid").ok());
+}
+
+TEST(CommandPrologue, AConnectThatFailsAfterTheLockBrokeLeavesItWholeAndTheServiceNotConnected) {
+    testing::AppFixture fixture;
+    ASSERT_TRUE(fixture.call("connect_device", kPedalIds).ok());
+    core::run_on_worker(fixture.app().state().blocking_pool, [&]() -> core::CommandResult {
+        return with_connected_pedal(fixture.connection(), PrologueTexts::DeviceCommand,
+                                    [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
+    });
+    fixture.pedal().unplug();
+    EXPECT_THAT(fixture.call("connect_device", kPedalIds).error_text(), StartsWith("Could not open device: "));
+    EXPECT_EQ(fixture.call("read_device_uid").error_text(), "Device not connected");
+    fixture.pedal().plug_in();
+    EXPECT_EQ(fixture.call("connect_device", kPedalIds).value(), "Connected successfully");
 }
 
 TEST(CommandPrologue, ChecksSlotsBeforeThePedal) {

@@ -1,6 +1,7 @@
 // Every pedal command on the simulated pedal: order of steps, log lines, resends, the input-report drain,
 // and what each firmware version answers.
 #include <chrono>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -223,6 +224,19 @@ TEST(PedalReads, TurnShortAnswersIntoTheirTexts) {
     EXPECT_EQ(link.call("read_device_uid").error_text(), "Incomplete read: 12 bytes");
     link.pedal().answer_short_next_get(50);
     EXPECT_EQ(link.call("read_curve", {{"slot", 1}}).error_text(), "Incomplete read: 50 bytes");
+    // An active slot is byte 1 and the readings fill the whole 10-byte request: fewer bytes are no zeros.
+    const std::tuple<const char*, std::size_t, const char*> cut_short[] = {
+        {"read_active_curve", 1, "Incomplete read: 1 bytes"},
+        {"read_active_curve", 0, "Incomplete read: 0 bytes"},
+        {"read_active_calibration", 1, "Incomplete read: 1 bytes"},
+        {"read_live_values", 9, "Incomplete read: 9 bytes"},
+        {"read_live_values", 1, "Incomplete read: 1 bytes"},
+    };
+    for (const auto& [command, length, text] : cut_short) {
+        link.pedal().answer_short_next_get(length);
+        EXPECT_EQ(link.call(command).error_text(), text) << command << " cut to " << length;
+    }
+    EXPECT_EQ(link.call("read_active_calibration").value(), 1);
     EXPECT_THAT(link.call("read_device_uid").value().get<std::string>(), ::testing::MatchesRegex("([0-9A-F]{2}:){11}[0-9A-F]{2}"));
 }
 
@@ -239,6 +253,28 @@ TEST(ReadFirmwareInfo, TriesOnceMoreBeforeTakingThePedalForTheOldestFirmware) {
 
     link.pedal().fail_gets_of(0x07, 2);
     EXPECT_EQ(link.call("read_firmware_info").value(), nullptr);
+    EXPECT_EQ(lines_with(log.text(), "treating it").size(), 1u);
+}
+
+TEST(ReadFirmwareInfo, PassesOnATransferFailureInsteadOfTakingThePedalForTheOldestFirmware) {
+    testing::LogCapture log;
+    ConnectedPedal link;
+    link.pedal().unplug();
+    EXPECT_EQ(link.call("read_firmware_info").error_text(),
+              "Failed to read firmware info: ioctl (GFEATURE): No such device");
+    EXPECT_THAT(log.text(), HasSubstr("[ERROR] Failed to read firmware info: ioctl (GFEATURE): No such device"));
+    EXPECT_THAT(log.text(), Not(HasSubstr("treating it as firmware 1.0.0")));
+}
+
+TEST(ReadFirmwareInfo, DecidesByTheSecondTryWhenTheFirstTransferFails) {
+    testing::LogCapture log;
+    ConnectedPedal oldest("1.0.0");
+    oldest.pedal().fail_next_get("ioctl (GFEATURE): Connection timed out");
+    EXPECT_EQ(oldest.call("read_firmware_info").value(), nullptr) << "the second try is refused: oldest firmware";
+
+    ConnectedPedal current;
+    current.pedal().fail_next_get("ioctl (GFEATURE): Connection timed out");
+    EXPECT_EQ(current.call("read_firmware_info").value()["minor"], 2);
     EXPECT_EQ(lines_with(log.text(), "treating it").size(), 1u);
 }
 

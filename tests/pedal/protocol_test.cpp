@@ -26,16 +26,19 @@ Bytes with(std::size_t size, std::initializer_list<std::pair<std::size_t, std::u
     return out;
 }
 
-TEST(RawReadings, AreLittleEndian24BitAndUnfilledBytesReadAsZero) {
+TEST(RawReadings, AreLittleEndian24BitAndAShortAnswerIsNoReading) {
     FeatureAnswer answer;
     answer.buffer_size = kRawReadingsRequestSize;
-    Bytes bytes = {0x02, 0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF, 0x10};
+    Bytes bytes = {0x02, 0x01, 0x02, 0x03, 0xFF, 0xFF, 0xFF, 0x10, 0x00, 0x00};
     std::copy(bytes.begin(), bytes.end(), answer.bytes.begin());
     answer.count = bytes.size();
     auto raw = decode_raw_readings(answer);
-    EXPECT_EQ(raw.ch1, 0x030201u);
-    EXPECT_EQ(raw.ch2, 16777215u);
-    EXPECT_EQ(raw.ch3, 0x10u);
+    ASSERT_TRUE(raw.ok()) << raw.error();
+    EXPECT_EQ(raw->ch1, 0x030201u);
+    EXPECT_EQ(raw->ch2, 16777215u);
+    EXPECT_EQ(raw->ch3, 0x10u);
+    answer.count = 8;
+    EXPECT_EQ(decode_raw_readings(answer).error(), "Incomplete read: 8 bytes");
 }
 
 TEST(Axes, NeedSevenBytes) {
@@ -320,7 +323,8 @@ TEST(BrakeLinearization, ChecksTheTableOnlyWhenEnabled) {
 }
 
 TEST(ActiveSlot, IsByteOneAndAFailedGetKeepsTheLibrarysText) {
-    EXPECT_EQ(decode_active_slot(answer_of({0x10, 0}, 1)).value(), 0) << "length and id are not checked";
+    EXPECT_EQ(decode_active_slot(answer_of({0x99, 4})).value(), 4) << "the id is not checked";
+    EXPECT_EQ(decode_active_slot(answer_of({0x10, 0}, 1)).error(), "Incomplete read: 1 bytes");
     EXPECT_EQ(decode_active_slot(answer_of({0x20, 7})).value(), 7);
     EXPECT_EQ(decode_active_slot(failed_get("ioctl (GFEATURE): Broken pipe")).error(), "ioctl (GFEATURE): Broken pipe");
     EXPECT_EQ(encode_active_slot(kActiveCurve, 0), (Bytes{0x10, 0}));
