@@ -23,6 +23,20 @@ std::optional<int> number_ending_at(std::string_view line, std::size_t end) {
     return value;
 }
 
+// Whether a progress frame carries text of its own after the frame ("... 45056 bytes failed!"): after the
+// last "%" a bare frame holds only its byte count, if anything.
+bool carries_more_than_the_frame(std::string_view lower) {
+    auto rest = lower.substr(lower.rfind('%') + 1);
+    auto trim = [&rest] {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    };
+    trim();
+    if (rest.ends_with("bytes")) rest.remove_suffix(5);
+    trim();
+    return !std::all_of(rest.begin(), rest.end(), is_digit);
+}
+
 }  // namespace
 
 std::optional<int> progress_percent(std::string_view line) {
@@ -65,7 +79,8 @@ bool FlashOutputParser::read_progress_frame(std::string_view line, std::string_v
         last_percent_ = percent;
     }
     if (lower.starts_with("download done")) enter(FlashStage::Finishing);
-    return last_percent_ == 100;
+    // dfu-util appends its failure to the last frame: that line is the failure's first word, not progress.
+    return last_percent_ == 100 || carries_more_than_the_frame(lower);
 }
 
 void FlashOutputParser::enter(FlashStage stage) {

@@ -1,7 +1,7 @@
 // Reads the flashing program's output one line at a time: how far it got (detaching the pedal, writing,
 // finishing), whether the pedal showed up in update mode, and the write progress. It sends the stage,
-// progress and log events as it goes and collects the lines worth keeping (the progress frames below 100 %
-// are only progress, not log).
+// progress and log events as it goes and collects the lines worth keeping (the bare progress frames below
+// 100 % are only progress, not log; a frame with more text after it is kept).
 #pragma once
 
 #include <optional>
@@ -31,7 +31,7 @@ class FlashOutputParser {
 
   private:
     void enter(FlashStage stage);
-    // Whether the line is also logged; progress frames below 100 % are not.
+    // Whether the line is also logged; bare progress frames below 100 % are not.
     bool read_progress_frame(std::string_view line, std::string_view lower);
 
     const FlashEvents& events_;

@@ -120,6 +120,15 @@ TEST_F(FlashOutputParserTest, SendsProgressOnlyWhenItChangesAndLogsOnlyTheFullFr
     EXPECT_EQ(parser.stage(), FlashStage::Finishing);
 }
 
+TEST_F(FlashOutputParserTest, LogsAFrameThatCarriesMoreThanTheFrameItself) {
+    parse({"Download\t[=    ]   5%   100 bytes", "Download\t[==   ]  10%   200 bytes failed!",
+           "Download\t[==   ]  10%   200 bytes  "});
+    EXPECT_THAT(recorder.percents(), ElementsAre(5, 10));
+    EXPECT_THAT(recorder.log_lines(), ElementsAre("Download\t[==   ]  10%   200 bytes failed!"));
+    EXPECT_EQ(parser.output(), "Download\t[==   ]  10%   200 bytes failed!\n");
+    EXPECT_EQ(parser.stage(), FlashStage::Writing);
+}
+
 TEST_F(FlashOutputParserTest, FollowsTheStagesOfARealRun) {
     parse({"dfu-util 0.11", "Opening DFU capable USB device...", "Device ID 0483:a575",
            "Device really in Run-Time Mode, send DFU detach request...", "Device will detach and reattach...",

@@ -17,6 +17,7 @@
 namespace vkt::firmware {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -166,8 +167,23 @@ TEST_P(FlashProgramTranscripts, GiveTheirOutcomeAndEventsHoweverTheOutputIsCut) 
     }
     for (const auto& line : recorder.log_lines()) {
         EXPECT_EQ(line.find('\r'), std::string::npos) << line;
-        EXPECT_FALSE(line.starts_with("Download\t") && line.find("100%") == std::string::npos)
-            << "a frame logged: " << line;
+        EXPECT_FALSE(line.starts_with("Download\t") && line.find("100%") == std::string::npos &&
+                     line.ends_with(" bytes"))
+            << "a bare frame logged: " << line;
+    }
+}
+
+TEST(FlashProgram, KeepsTheFailureDfuUtilAppendsToTheLastProgressFrame) {
+    const std::string failed_frame = "Download\t[======                   ]  24%        45056 bytes failed!";
+    for (int piece : {0, 23}) {
+        testing::FakeFlashProgram program;
+        program.install_replay("writefail", {piece, 0.001});
+        testing::EventRecorder recorder;
+        auto failure = run_flash_program(program.folder(), "image.bin", 20s, recorder.events());
+        ASSERT_TRUE(failure);
+        EXPECT_THAT(failure->log, HasSubstr(failed_frame + "\nDFU state(10) = dfuERROR")) << piece;
+        EXPECT_THAT(recorder.log_lines(), Contains(failed_frame)) << piece;
+        EXPECT_EQ(recorder.percents().back(), 24) << piece;
     }
 }
 
