@@ -68,7 +68,7 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
 
 // Runs in the forked child before exec: only async-signal-safe calls from here on.
 [[noreturn]] void become_program(const char* path, char* const* argv, pid_t parent, int null_input,
-                                 int output, int errors, int report) {
+                                 int output, int errors, int report, const std::vector<int>& inherited) {
     ::setpgid(0, 0);
     // The child dies with the thread that waits for it; the check closes the race with a parent that
     // was gone before the request was made.
@@ -88,6 +88,7 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
     }
     // Descriptors the program opened elsewhere without close-on-exec must not leak into the child.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    for (int fd : inherited) ::fcntl(fd, F_SETFD, 0);
     ::execve(path, argv, environ);
     int failure = errno;
     (void)!::write(report, &failure, sizeof failure);
@@ -199,7 +200,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
     }
     if (pid == 0)
         become_program(program.c_str(), arguments.data(), parent, null_input.get(), output_write.get(),
-                       errors_write.get(), report_write.get());
+                       errors_write.get(), report_write.get(), options.inherited_fds);
 
     RunningChild child(pid);
     // Set from this side too, so that a kill of the group never misses a child that has not run yet.

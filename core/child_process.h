@@ -22,6 +22,8 @@ struct ChildOptions {
     std::function<void(OutputStream, std::string_view)> on_output;
     // Whether the result keeps a copy of all output as well.
     bool keep_output = true;
+    // Descriptors the program inherits under their own numbers; every other one is closed at its start.
+    std::vector<int> inherited_fds;
 };
 
 // Why a program never ran: the failing step's errno and a text that names the program.

@@ -75,6 +75,7 @@ VerifiedFileCheck recheck_verified_file(FirmwareState& state, const std::filesys
         return check;
     }
     if (sha256_hex(bytes) != check.image->sha256) check.problem = Problem::Changed;
+    else check.bytes = std::move(bytes);
     return check;
 }
 

@@ -46,6 +46,7 @@ struct VerifiedFileCheck {
     Problem problem = Problem::None;
     std::optional<ImageInfo> image;  // the recorded image info (when there is one)
     std::string read_error;          // why the file could not be read (Unreadable)
+    std::string bytes;               // what was read and compared (None)
 };
 
 // Looks the path up (the lock held only for that), reads the whole file and compares its SHA-256 with the

@@ -44,7 +44,8 @@ std::string limit_text(std::chrono::milliseconds limit) {
 
 std::optional<FlashFailure> run_flash_program(const core::Outcome<std::filesystem::path>& program_folder,
                                               const std::filesystem::path& image,
-                                              std::chrono::milliseconds limit, const FlashEvents& events) {
+                                              std::chrono::milliseconds limit, const FlashEvents& events,
+                                              std::optional<int> image_fd) {
     if (!program_folder) return start_failure(program_folder.error());
     FlashOutputParser parser(events);
     auto parse = [&parser](std::string_view raw) { parser.parse_line(core::utf8_lossy(raw)); };
@@ -53,6 +54,7 @@ std::optional<FlashFailure> run_flash_program(const core::Outcome<std::filesyste
     core::ChildOptions options;
     options.time_limit = limit;
     options.keep_output = false;
+    if (image_fd) options.inherited_fds.push_back(*image_fd);
     options.on_output = [&](core::OutputStream stream, std::string_view piece) {
         (stream == core::OutputStream::StandardOutput ? standard_output : standard_error).feed(piece);
     };

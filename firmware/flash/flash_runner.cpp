@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "core/logger.h"
 #include "core/run_on_worker.h"
+#include "core/sealed_copy.h"
 #include "firmware/firmware_state.h"
 #include "firmware/flash/flash_program.h"
 #include "firmware/usb/update_mode.h"
@@ -24,14 +25,21 @@ FlashFailure refusal(std::string code, std::string message) {
     return {std::move(code), std::move(message), false, "", false};
 }
 
-// The file must still be the one the download checked, byte for byte.
+// The file must still be the one the download checked, byte for byte. The checked bytes go into a sealed
+// copy, which is what the flashing program reads: the user's other processes can still replace the file,
+// but no longer what is flashed.
 std::optional<FlashFailure> recheck_image(FirmwareState& firmware, const std::filesystem::path& path,
-                                          std::optional<ImageInfo>& image) {
+                                          std::optional<ImageInfo>& image,
+                                          std::optional<core::SealedCopy>& checked_bytes) {
     auto check = recheck_verified_file(firmware, path);
     image = check.image;
     switch (check.problem) {
-        case VerifiedFileCheck::Problem::None:
+        case VerifiedFileCheck::Problem::None: {
+            auto copy = core::SealedCopy::make("vkt-firmware", check.bytes);
+            if (!copy) return refusal("failed", "Could not hold the checked image: " + copy.error());
+            checked_bytes.emplace(std::move(copy.value()));
             return std::nullopt;
+        }
         case VerifiedFileCheck::Problem::StateLocked:
             return refusal("failed", failed_to_lock_state());
         case VerifiedFileCheck::Problem::NotVerified:
@@ -95,9 +103,10 @@ void hand_over_to_version_check(const FlashEvents& events, const char* warning) 
     events.log(kVersionCheckDecidesLine);
 }
 
-std::optional<FlashFailure> run_with_one_retry(core::AppState& state, const std::filesystem::path& path,
+std::optional<FlashFailure> run_with_one_retry(core::AppState& state, const core::SealedCopy& image,
                                                const FlashEvents& events, const FlashSettings& settings) {
-    auto first = run_flash_program(settings.program_folder, path, settings.first_run_limit, events);
+    auto first = run_flash_program(settings.program_folder, image.path(), settings.first_run_limit, events,
+                                   image.fd());
     if (!first) return std::nullopt;
     if (broke_off_after_writing(*first)) {
         hand_over_to_version_check(
@@ -111,7 +120,8 @@ std::optional<FlashFailure> run_with_one_retry(core::AppState& state, const std:
     events.log(kRetryLine);
     wait_for_pedal_to_return(state, settings);
 
-    auto second = run_flash_program(settings.program_folder, path, settings.second_run_limit, events);
+    auto second = run_flash_program(settings.program_folder, image.path(), settings.second_run_limit, events,
+                                    image.fd());
     if (!second) return std::nullopt;
     if (broke_off_after_writing(*second)) {
         hand_over_to_version_check(events,
@@ -132,21 +142,23 @@ bool firmware_update_running(core::AppState& state) {
 std::optional<FlashFailure> flash_firmware(core::AppState& state, const FlashRequest& request,
                                            const FlashEvents& events, const FlashSettings& settings) {
     std::optional<ImageInfo> image;
-    if (auto refused = recheck_image(state.firmware, request.path, image)) return refused;
+    std::optional<core::SealedCopy> checked_bytes;
+    if (auto refused = recheck_image(state.firmware, request.path, image, checked_bytes)) return refused;
     if (auto wrong_key =
             check_update_mode_key(image->signing_key, request.allow_other_key, settings.usb_tree))
         return wrong_key;
 
     auto started = state.connection.begin_firmware_update();
     if (!started) {
-        bool busy = started.error() == pedal::kFirmwareUpdateAlreadyRunning;
+        bool busy = started.error() == pedal::kFirmwareUpdateAlreadyRunning ||
+                    started.error() == pedal::kAppUpdateRestarting;
         return refusal(busy ? "busy" : "failed", started.error());
     }
     FirmwareUpdateClaim claim(state.connection);
 
     core::log::info(kModule, "Flashing firmware {} ({}, sha256 {})", image->version, request.path.string(),
                     image->sha256);
-    return run_with_one_retry(state, request.path, events, settings);
+    return run_with_one_retry(state, *checked_bytes, events, settings);
 }
 
 }  // namespace vkt::firmware

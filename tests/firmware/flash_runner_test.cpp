@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -115,6 +116,29 @@ TEST_F(FlashFirmware, RefusesBeforeRunningAnythingAFileThatIsNotTheCheckedImage)
         EXPECT_FALSE(firmware_update_running(state())) << c.what;
         verify_image();
     }
+}
+
+// Another process of the user may replace the file between the check and the moment the flashing program
+// opens it; what is flashed is still the checked bytes, and nobody can write into them.
+TEST_F(FlashFirmware, FlashesTheCheckedBytesEvenIfTheFileIsSwappedAfterTheCheck) {
+    auto flashed = program.folder() / "flashed.bin";
+    auto wrote = program.folder() / "wrote";
+    program.install(fmt::format(R"(#!/bin/sh
+{counter}for image; do :; done
+printf 'swapped' > '{path}'
+printf 'x' 2>/dev/null >> "$image" && touch '{wrote}'
+cat "$image" > '{flashed}'
+echo 'Download done.'
+)",
+                                fmt::arg("counter", program.sh_run_counter()), fmt::arg("path", image.string()),
+                                fmt::arg("wrote", wrote.string()), fmt::arg("flashed", flashed.string())));
+    EXPECT_FALSE(flash());
+    ASSERT_EQ(program.runs(), 1);
+    std::ifstream file(flashed, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, image_bytes) << "the flashing program read what was checked";
+    EXPECT_FALSE(std::filesystem::exists(wrote)) << "the flashing program could write into the image";
+    EXPECT_THAT(log.text(), HasSubstr(fmt::format("Flashing firmware 1.4.0 ({},", image.string())));
 }
 
 TEST_F(FlashFirmware, SkipsTheKeyCheckWhenAskedTo) {
