@@ -36,6 +36,14 @@ core::CommandResult restart_to_update(core::AppState& app) {
         if (connection.update_running()) return core::CommandResult::failure(kFirmwareUpdateRunning);
         return core::CommandResult::failure("The app is talking to the pedal. Try again in a moment.");
     }
+    // Flashes stay refused from here until the restart has failed or the program has been replaced.
+    struct FlashHoldOff {
+        pedal::ConnectionState& connection;
+        bool replaced = false;
+        ~FlashHoldOff() {
+            if (!replaced) connection.end_app_restart();
+        }
+    } hold_off{connection};
     auto package = state.take_package();
     if (!package) return core::CommandResult::failure("No update is ready");
 
@@ -53,7 +61,10 @@ core::CommandResult restart_to_update(core::AppState& app) {
                           : core::Outcome<std::filesystem::path>::error(kNoPackageKind);
     if (installed) {
         auto problem = environment.restart(*installed);
-        if (!problem) return core::CommandResult::success();
+        if (!problem) {
+            hold_off.replaced = true;
+            return core::CommandResult::success();
+        }
         // The new version is in place; the next start settles the pending file as installed. The package is
         // kept so that the status ("ready") stays true and a second restart can be tried.
         core::log::error(kModule, "App update: {} is installed but the app couldn't restart: {}",

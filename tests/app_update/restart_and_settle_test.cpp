@@ -161,6 +161,42 @@ TEST_F(RestartTest, RefusedWhileAFirmwareUpdateRunsOrAPedalCommandHoldsTheLock) 
     EXPECT_FALSE(std::filesystem::exists(pending_file()));
 }
 
+// The install can wait minutes for the administrator's password; a flash started then would be cut off
+// mid-write when the program replaces itself, so flashes are held off until the install has failed.
+TEST_F(RestartTest, HoldsOffFlashesFromTheFirstCheckUntilTheInstallHasFailed) {
+    std::promise<void> installing;
+    std::promise<void> password_given;
+    auto answer_password = password_given.get_future().share();
+    TempDir downloads;
+    start_ready("linux-x86_64-deb", "vkt-configurator_1.3.0_amd64.deb", [&](app_update::Environment& e) {
+        e.install_plan = [&, answer_password](app_update::PackageKind kind) {
+            app_update::InstallPlan plan;
+            plan.kind = kind;
+            plan.download_folder = downloads.path();
+            plan.run = [&, answer_password](const std::vector<std::string>&) {
+                installing.set_value();
+                answer_password.wait();
+                core::ChildResult result;
+                result.exit_code = 126;
+                return result;
+            };
+            return plan;
+        };
+    });
+
+    auto restart = app->call_async("app_update_restart");
+    installing.get_future().wait();
+    auto flash = app->connection().begin_firmware_update();
+    EXPECT_EQ(flash.error(), "The app is installing its update and restarts in a moment. Update the firmware "
+                             "after the restart.");
+    EXPECT_FALSE(app->connection().update_running());
+    password_given.set_value();
+
+    EXPECT_EQ(restart.get().error_text(), "The update wasn't installed. Install it from the downloads page.");
+    ASSERT_TRUE(app->connection().begin_firmware_update().ok()) << "a failed install lets flashes run again";
+    app->connection().end_firmware_update();
+}
+
 class SettleTest : public ::testing::Test {
   protected:
     void settle() {
