@@ -1,3 +1,4 @@
+import type { Channel } from './channel';
 import { request } from './transport';
 
 export interface DeviceSummary {
@@ -114,6 +115,73 @@ export interface FlashRecord {
   durationSeconds: number;
   retried: boolean;
 }
+
+// The signed firmware list as `fetch_firmware_catalogue` answers it, after the rollout.
+export interface CatalogueEntry {
+  version: string;
+  buildId: string | null;
+  channel: string;
+  released: string;
+  url: string;
+  size: number;
+  sha256: string;
+  minApp: string;
+  security: boolean;
+  notes: string;
+  // The list always names one; older lists without it meant "dev".
+  signingKey?: string | null;
+}
+
+export interface WithdrawnFirmware {
+  version: string;
+  buildId: string | null;
+  sha256: string;
+  date: string;
+  reason: string;
+}
+
+export interface CatalogueApp {
+  version: string;
+  security: boolean;
+  withdrawn: { date: string; reason: string } | null;
+}
+
+export interface FirmwareCatalogue {
+  entries: CatalogueEntry[];
+  withdrawn: WithdrawnFirmware[];
+  apps: CatalogueApp[];
+  outOfDate: boolean;
+  betaReleases: boolean;
+}
+
+// What the image inspection found in a downloaded file.
+export interface ImageInfo {
+  version: string;
+  buildNum: number;
+  buildId: string | null;
+  size: number;
+  sha256: string;
+  signingKey: 'dev' | 'vkt-1' | 'vkt-2' | null;
+}
+
+export interface DownloadProgress {
+  received: number;
+  total: number;
+}
+
+export type FlashEvent =
+  | { kind: 'stage'; stage: 'detaching' | 'writing' | 'finishing' }
+  | { kind: 'log'; line: string }
+  | { kind: 'progress'; percent: number }
+  | { kind: 'retry' };
+
+export interface UsbDriverStatus {
+  needed: boolean;
+  runtime: boolean;
+  updateMode: boolean;
+}
+
+export type DriverInstallEvent = { stage: 'approval' } | { stage: 'installing'; step: number; total: number };
 
 // The error object of every share command.
 export interface ShareFailure {
@@ -271,6 +339,20 @@ export interface Commands {
   // Not one of the interface's commands: a demonstration and test aid that exists only while the program
   // runs the simulated pedal (--simulated-pedal).
   simulated_pedal_set_inputs: { args: { channels: (SimulatedHold | null)[]; noise?: number | null }; result: SimulatedFoot };
+  fetch_firmware_catalogue: { args: NoArgs; result: FirmwareCatalogue };
+  download_firmware: {
+    args: { sha256: string; onProgress: Channel<DownloadProgress> };
+    result: { path: string; image: ImageInfo };
+  };
+  // Fails with a FlashFailure.
+  flash_firmware: { args: { path: string; allowOtherKey: boolean; onEvent: Channel<FlashEvent> }; result: null };
+  wait_for_pedal: { args: { timeoutMs: number }; result: boolean };
+  check_usb_drivers: { args: NoArgs; result: UsbDriverStatus };
+  install_usb_drivers: { args: { reinstall: boolean; onEvent: Channel<DriverInstallEvent> }; result: UsbDriverStatus };
+  install_winusb_driver: { args: NoArgs; result: string };
+  release_channels_status: { args: NoArgs; result: { available: boolean; beta: boolean } };
+  set_beta_releases: { args: { on: boolean }; result: null };
+  open_third_party_notices: { args: NoArgs; result: null };
 }
 
 export type CommandName = keyof Commands;

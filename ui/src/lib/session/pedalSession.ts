@@ -5,6 +5,7 @@ import { isDirty, type ChannelField, type Profile } from '../profile';
 import { Brake } from './brake';
 import { PedalResponse } from './response';
 import { Connection } from './connection';
+import { FlashHold } from './flashHold';
 import { LiveFeed } from './liveFeed';
 import { defaultPresetNames, Presets } from './presets';
 import { ProfileEditor, type CalibrationValues, type ChannelIndex } from './profileEditor';
@@ -82,6 +83,8 @@ export class PedalSession {
   readonly response: PedalResponse;
   readonly #connection: Connection;
   readonly #still: StillMeasurements;
+  // The firmware update's hold on the pedal (Hardware Tools on the System page).
+  readonly flash: FlashHold;
 
   constructor(deps: SessionDeps) {
     const { invoke } = deps;
@@ -108,6 +111,7 @@ export class PedalSession {
       presets: this.#presets,
       brake: this.#brake,
     });
+    this.flash = new FlashHold(this.#store, this.#connection);
   }
 
   // ---- reading ----
