@@ -18,13 +18,15 @@ test('fetches the signed list and downloads a proven image from the demo server'
   const session = startSession({ env: server.env });
   const list = await session.call('fetch_firmware_catalogue');
   assert.ok(list.ok, JSON.stringify(list));
-  // The staged 1.4.1 is rolled out to every computer by the demo rollout file.
-  assert.deepEqual(list.ok.entries.map((entry) => [entry.version, entry.channel]),
+  // The staged 1.4.1 is rolled out to every computer by the demo rollout file; each release comes for two keys.
+  const forDev = list.ok.entries.filter((entry) => entry.signingKey === 'dev');
+  assert.deepEqual(forDev.map((entry) => [entry.version, entry.channel]),
     [['1.3.2', 'stable'], ['1.4.0', 'stable'], ['1.4.1', 'staged'], ['1.5.0', 'beta']]);
+  assert.equal(list.ok.entries.filter((entry) => entry.signingKey === 'vkt-1').length, forDev.length);
   assert.deepEqual(Object.keys(list.ok.entries[0]),
     ['version', 'buildId', 'channel', 'released', 'url', 'size', 'sha256', 'minApp', 'security', 'notes', 'signingKey']);
 
-  const wanted = list.ok.entries[1];
+  const wanted = forDev[1];
   const download = await session.call('download_firmware', { sha256: wanted.sha256.toUpperCase(), onProgress: channel(1) });
   assert.ok(download.ok, JSON.stringify(download));
   assert.match(download.ok.path, /\/firmware\/vektorik-pedal-1\.4\.0-[0-9a-f]{12}\.bin$/);

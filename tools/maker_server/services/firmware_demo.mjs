@@ -1,6 +1,9 @@
 // Demo data of the firmware service: a few firmware images made with tools/make-firmware-image, the signed
 // firmware list that offers them (signed with the development key by tools/sign-catalogue) and a rollout
-// file, so that the configurator shows a realistic firmware page against the local server.
+// file, so that the configurator shows a realistic firmware page against the local server. Each release
+// comes signed for two bootloader keys, as the maker publishes it for pedals of both: "vkt-1" (the pedals in
+// the field and the simulated pedal) and "dev" (development boards, and pedals whose firmware is too old to
+// name its key).
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -21,10 +24,12 @@ export const DEMO_FIRMWARE = [
     notes: 'Beta: new response-curve engine with twelve points.' },
 ];
 
-function makeImage({ version, build, buildId }) {
+export const DEMO_KEYS = ['vkt-1', 'dev'];
+
+function makeImage({ version, build, buildId }, key) {
   return execFileSync(process.execPath, [
     path.join(TOOLS, 'make-firmware-image.mjs'), '--version', version, '--build', String(build),
-    '--build-id', buildId, '--key', 'dev',
+    '--build-id', buildId, '--key', key,
   ], { maxBuffer: 1 << 20 });
 }
 
@@ -34,9 +39,9 @@ function makeImage({ version, build, buildId }) {
 export function seedFirmwareDemo(dataDir, { baseUrl, apps = [] }) {
   const folder = path.join(dataDir, 'firmware');
   mkdirSync(folder, { recursive: true });
-  const entries = DEMO_FIRMWARE.map((release) => {
-    const image = makeImage(release);
-    const name = `vkt-pedal-${release.version}.bin`;
+  const entries = DEMO_FIRMWARE.flatMap((release) => DEMO_KEYS.map((key) => {
+    const image = makeImage(release, key);
+    const name = `vkt-pedal-${release.version}-${key}.bin`;
     writeFileSync(path.join(folder, name), image);
     return {
       version: release.version,
@@ -45,13 +50,13 @@ export function seedFirmwareDemo(dataDir, { baseUrl, apps = [] }) {
       size: image.length,
       sha256: createHash('sha256').update(image).digest('hex'),
       minApp: '1.0',
-      signingKey: 'dev',
+      signingKey: key,
       notes: release.notes,
       released: release.released,
       buildId: release.buildId,
       security: false,
     };
-  });
+  }));
   const payload = {
     schema: 1,
     issued: new Date().toISOString().replace(/\.\d{3}Z$/, 'Z'),
