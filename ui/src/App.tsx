@@ -3,6 +3,7 @@ import { createBrowserRouter, Navigate, RouterProvider, type RouteObject } from 
 
 import { PageErrorBoundary } from './components/PageErrorBoundary';
 import { ThemeProvider } from './components/theme';
+import { StatsConsentDialog } from './components/UsageStats';
 import { DashboardPage } from './features/dashboard/DashboardPage';
 import { DashboardLayout } from './features/layout/DashboardLayout';
 import { SetupPage } from './features/setup/SetupPage';
@@ -57,6 +58,8 @@ export function App() {
   return (
     <ThemeProvider>
       <RouterProvider router={router} future={{ v7_startTransition: true }} />
+      {/* Over every route, Setup included. */}
+      <StatsConsentDialog />
     </ThemeProvider>
   );
 }

@@ -31,9 +31,12 @@ export function Dialog({
   wide?: boolean;
   // For dialogs holding work that a stray click beside them should not throw away.
   keepOnOutsideClick?: boolean;
-  // False: only the dialog's own buttons close it, not a click beside it or Escape (work would be lost).
+  // False while something runs that the dialog must stay open for: no close button, Escape or outside click.
   dismissible?: boolean;
 }) {
+  const keepOpen = (event: Event) => {
+    if (!dismissible) event.preventDefault();
+  };
   return (
     <RadixDialog.Root open={open} onOpenChange={onOpenChange}>
       <RadixDialog.Portal>
@@ -41,8 +44,11 @@ export function Dialog({
         <RadixDialog.Content
           className={`${content} ${wide ? 'w-[min(56rem,calc(100vw-2rem))]' : ''}`}
           data-testid={testId}
-          onInteractOutside={(event) => (keepOnOutsideClick || !dismissible) && event.preventDefault()}
-          onEscapeKeyDown={(event) => !dismissible && event.preventDefault()}
+          onEscapeKeyDown={keepOpen}
+          onInteractOutside={(event) => {
+            if (keepOnOutsideClick) event.preventDefault();
+            keepOpen(event);
+          }}
         >
           <div className="flex items-start justify-between gap-4">
             <div className="space-y-1">
@@ -53,11 +59,13 @@ export function Dialog({
                 <RadixDialog.Description className="sr-only">{title}</RadixDialog.Description>
               )}
             </div>
-            <RadixDialog.Close asChild>
-              <Button variant="ghost" className="-mr-2 -mt-2 px-2" aria-label="Close">
-                <X aria-hidden className="size-4" />
-              </Button>
-            </RadixDialog.Close>
+            {dismissible && (
+              <RadixDialog.Close asChild>
+                <Button variant="ghost" className="-mr-2 -mt-2 px-2" aria-label="Close">
+                  <X aria-hidden className="size-4" />
+                </Button>
+              </RadixDialog.Close>
+            )}
           </div>
           {children && <div className="min-h-0 overflow-y-auto">{children}</div>}
           {footer && <div className="flex flex-wrap justify-end gap-2">{footer}</div>}
@@ -67,31 +75,37 @@ export function Dialog({
   );
 }
 
-// "Unapplied Changes": asks before something discards the edits that were not applied to the pedal.
-export function UnappliedChangesDialog({
+// Asks before something is lost: stay (the default), or go on anyway.
+export function LeaveDialog({
   open,
+  title,
   text,
+  stayLabel = 'Stay Here',
   leaveLabel,
   onStay,
   onLeave,
+  testId,
 }: {
   open: boolean;
+  title: string;
   text: string;
+  stayLabel?: string;
   leaveLabel: string;
   onStay: () => void;
   onLeave: () => void;
+  testId: string;
 }) {
   return (
     <AlertDialog.Root open={open} onOpenChange={(next) => !next && onStay()}>
       <AlertDialog.Portal>
         <AlertDialog.Overlay className={overlay} />
-        <AlertDialog.Content className={content} data-testid="unapplied-changes-dialog">
-          <AlertDialog.Title className="text-lg">Unapplied Changes</AlertDialog.Title>
+        <AlertDialog.Content className={content} data-testid={testId}>
+          <AlertDialog.Title className="text-lg">{title}</AlertDialog.Title>
           <AlertDialog.Description className="text-sm text-muted-foreground">{text}</AlertDialog.Description>
           <div className="flex justify-end gap-2">
             {/* Plain buttons: Radix's Cancel and Action would also report a close, which reads as "stay". */}
             <Button variant="outline" onClick={onStay} autoFocus>
-              Stay Here
+              {stayLabel}
             </Button>
             <Button variant="destructive" onClick={onLeave}>
               {leaveLabel}
@@ -101,4 +115,15 @@ export function UnappliedChangesDialog({
       </AlertDialog.Portal>
     </AlertDialog.Root>
   );
+}
+
+// "Unapplied Changes": asks before something discards the edits that were not applied to the pedal.
+export function UnappliedChangesDialog(props: {
+  open: boolean;
+  text: string;
+  leaveLabel: string;
+  onStay: () => void;
+  onLeave: () => void;
+}) {
+  return <LeaveDialog {...props} title="Unapplied Changes" testId="unapplied-changes-dialog" />;
 }

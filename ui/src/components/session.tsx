@@ -1,5 +1,6 @@
 import { createContext, useContext, useSyncExternalStore, type ReactNode } from 'react';
 
+import type { FlashHoldState } from '../lib/session/flashHold';
 import type { LiveState, PedalSession, SessionState } from '../lib/session/pedalSession';
 
 const SessionContext = createContext<PedalSession | null>(null);
@@ -23,4 +24,10 @@ export function useSessionState(): SessionState {
 export function useLive(): LiveState {
   const session = useSession();
   return useSyncExternalStore(session.subscribeLive, session.getLive);
+}
+
+// The firmware update's hold on the pedal: whether a flash runs, and the firmware the pedal had.
+export function useFlashHold(): FlashHoldState {
+  const { flash } = useSession();
+  return useSyncExternalStore(flash.store.subscribe, flash.store.get);
 }

@@ -1,10 +1,9 @@
-import { AlertTriangle, Download, MonitorCog } from 'lucide-react';
+import { AlertTriangle, MonitorCog } from 'lucide-react';
 import { useNavigate } from 'react-router-dom';
 
 import { Button } from '../../components/Button';
+import { UpdateActions } from '../../components/UpdateActions';
 import type { Compatibility } from '../../lib/firmware';
-import { DOWNLOAD_PAGE } from '../../lib/maker';
-import { openExternal } from '../../lib/notify';
 
 // Stands in for every configuration page while the pedal's firmware and this configurator don't work
 // together, so that nothing is written to a pedal the app doesn't understand.
@@ -43,11 +42,7 @@ export function CompatibilityView({ verdict }: { verdict: Exclude<Compatibility,
               Update the configurator before changing any settings. Until then, the configuration pages are closed, so nothing
               is written to the pedal.
             </p>
-            {/* The application-update actions (restart, download, progress) take their place above this button. */}
-            <Button variant="outline" onClick={() => void openExternal(DOWNLOAD_PAGE)}>
-              <Download aria-hidden className="size-4" />
-              {' Download the configurator'}
-            </Button>
+            <UpdateActions required={verdict.required} />
           </>
         )}
       </section>

@@ -1,13 +1,16 @@
 import { useEffect, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 
-import { invoke } from '../../bridge';
+import { invoke, listen } from '../../bridge';
+import { AppUpdateContext } from '../../components/appUpdate';
 import { BrakeForceProvider } from '../../components/brakeForce';
 import { DebugContext } from '../../components/debug';
 import { PageErrorBoundary } from '../../components/PageErrorBoundary';
 import { AvailabilityContext } from '../../components/serverAvailability';
 import { SessionProvider, useSessionState } from '../../components/session';
 import { SimulatedPedalPanel } from '../../components/SimulatedPedalPanel';
+import { UpdateDialogs } from '../../components/UpdateDialog';
+import { AppUpdateModel, readMakerVersionFile } from '../../lib/appUpdate/model';
 import { appVersion } from '../../lib/hostInfo';
 import { backgroundRefreshHz } from '../../lib/refreshRate';
 import { ServerAvailabilityWatcher } from '../../lib/serverAvailability';
@@ -18,14 +21,18 @@ import { CompatibilityView } from './CompatibilityView';
 import { CloseGuard, LeaveGuard } from './Guards';
 import { Header } from './Header';
 import { Notices } from './Notices';
+import { PedalForStatistics } from './PedalForStatistics';
 import { Sidebar } from './Sidebar';
 
-// The frame of every "/dashboard" path. It owns, for one visit of those paths, the pedal session and the
-// server-availability watcher; leaving the paths ends both and their timers.
+// The frame of every "/dashboard" path. It owns, for one visit of those paths, the pedal session, the
+// server-availability watcher and the application update; leaving the paths ends them and their timers.
 export function DashboardLayout() {
   const navigate = useNavigate();
   const [session] = useState(() => new PedalSession({ invoke, appVersion, backgroundRate: backgroundRefreshHz }));
   const [watcher] = useState(() => new ServerAvailabilityWatcher(serverClient));
+  const [updates] = useState(
+    () => new AppUpdateModel({ invoke, listen, appVersion, readVersionFile: readMakerVersionFile }),
+  );
   const [showDebug, setShowDebug] = useState(false);
   const [expanded, setExpanded] = useState(() => readSidebarExpanded());
 
@@ -39,6 +46,11 @@ export function DashboardLayout() {
     watcher.start();
     return () => watcher.stop();
   }, [watcher]);
+
+  useEffect(() => {
+    void updates.start();
+    return () => updates.stop();
+  }, [updates]);
 
   const toggleSidebar = () =>
     setExpanded((was) => {
@@ -59,8 +71,9 @@ export function DashboardLayout() {
 
   return (
     <SessionProvider session={session}>
-      <AvailabilityContext.Provider value={watcher}>
-        <BrakeForceProvider>
+      <AppUpdateContext.Provider value={updates}>
+        <AvailabilityContext.Provider value={watcher}>
+          <BrakeForceProvider>
           <DebugContext.Provider value={{ showDebug, setShowDebug }}>
             <div className="flex h-screen overflow-hidden">
               <Sidebar expanded={expanded} />
@@ -75,9 +88,12 @@ export function DashboardLayout() {
             <LeaveGuard />
             <CloseGuard />
             <SimulatedPedalPanel />
+            <SessionUpdateDialogs />
+            <PedalForStatistics />
           </DebugContext.Provider>
-        </BrakeForceProvider>
-      </AvailabilityContext.Provider>
+          </BrakeForceProvider>
+        </AvailabilityContext.Provider>
+      </AppUpdateContext.Provider>
     </SessionProvider>
   );
 }
@@ -91,4 +107,10 @@ function Page() {
       {closed ? <CompatibilityView verdict={compatibility} /> : <Outlet />}
     </PageErrorBoundary>
   );
+}
+
+// The update dialog asks to apply or discard unapplied changes before a restart.
+function SessionUpdateDialogs() {
+  const { dirty, loadedSlot } = useSessionState();
+  return <UpdateDialogs dirty={dirty} loadedSlot={loadedSlot} />;
 }

@@ -2,8 +2,8 @@ import { useEffect, useEffectEvent, useState } from 'react';
 import { useBlocker } from 'react-router-dom';
 
 import { closeWindow, onCloseRequested } from '../../bridge';
-import { UnappliedChangesDialog } from '../../components/Dialog';
-import { useSessionState } from '../../components/session';
+import { LeaveDialog, UnappliedChangesDialog } from '../../components/Dialog';
+import { useFlashHold, useSessionState } from '../../components/session';
 import { errorText } from '../../lib/errorText';
 
 const isDashboard = (path: string) => path === '/dashboard' || path.startsWith('/dashboard/');
@@ -39,11 +39,14 @@ async function close() {
   }
 }
 
+// Closing the window asks first while a firmware update has the pedal, or while there are unapplied edits.
 export function CloseGuard() {
   const { dirty, loadedSlot } = useSessionState();
-  const [asking, setAsking] = useState(false);
+  const { flashing } = useFlashHold();
+  const [asking, setAsking] = useState<'flash' | 'edits' | null>(null);
   const closeRequested = useEffectEvent(() => {
-    if (dirty) setAsking(true);
+    if (flashing) setAsking('flash');
+    else if (dirty) setAsking('edits');
     else void close();
   });
 
@@ -63,16 +66,29 @@ export function CloseGuard() {
     };
   }, []);
 
+  const leave = () => {
+    setAsking(null);
+    void close();
+  };
   return (
-    <UnappliedChangesDialog
-      open={asking}
-      text={`Closing the app discards your unapplied changes to P${loadedSlot}.`}
-      leaveLabel="Discard & Close"
-      onStay={() => setAsking(false)}
-      onLeave={() => {
-        setAsking(false);
-        void close();
-      }}
-    />
+    <>
+      <LeaveDialog
+        open={asking === 'flash'}
+        title="Firmware update running"
+        text="The app is writing new firmware into the pedal. Closing it now stops the update: the pedal stays in update mode until you unplug it and plug it back in, and then starts the firmware it had."
+        stayLabel="Keep Updating"
+        leaveLabel="Stop & Close"
+        onStay={() => setAsking(null)}
+        onLeave={leave}
+        testId="flash-close-dialog"
+      />
+      <UnappliedChangesDialog
+        open={asking === 'edits'}
+        text={`Closing the app discards your unapplied changes to P${loadedSlot}.`}
+        leaveLabel="Discard & Close"
+        onStay={() => setAsking(null)}
+        onLeave={leave}
+      />
+    </>
   );
 }

@@ -1,30 +1,37 @@
-import { ScrollText } from 'lucide-react';
-import { useState } from 'react';
-
-import { Button } from '../../components/Button';
-import { LogsDialog } from '../../components/LogsDialog';
+import { BetaReleasesCard } from './BetaReleasesCard';
+import { DeviceIdentityCard } from './DeviceIdentityCard';
+import { HardwareTools } from './HardwareTools';
 import { PedalResponseCard } from './PedalResponseCard';
 import { ReadingReferenceCard } from './ReadingReferenceCard';
+import { SoftwareCard } from './SoftwareCard';
 import { SupportCard } from './support/SupportCard';
+import { UsageStatsCard } from './UsageStatsCard';
 
-// The frame of the System page; its cards (software, device identity, pedal response, hardware tools) are
-// added inside it.
+// "System & Diagnostics": the software and its updates on the left, the pedal's identity and the user's
+// choices on the right, then the pedal's own settings and the hardware tools below.
 export function SystemPage() {
-  const [logsOpen, setLogsOpen] = useState(false);
   return (
-    <div className="mx-auto max-w-6xl space-y-5 p-5">
+    <div className="mx-auto max-w-6xl space-y-6 p-5" data-testid="system-page">
       <header className="space-y-1">
         <h1 className="text-2xl">System & Diagnostics</h1>
         <p className="text-sm text-muted-foreground">Manage hardware firmware, system drivers, and view device identity.</p>
       </header>
-      <Button variant="outline" onClick={() => setLogsOpen(true)}>
-        <ScrollText aria-hidden className="size-4" />
-        View System Logs
-      </Button>
-      <PedalResponseCard />
-      <ReadingReferenceCard />
-      <SupportCard />
-      <LogsDialog open={logsOpen} onOpenChange={setLogsOpen} />
+      <div className="grid items-start gap-5 lg:grid-cols-2">
+        <div className="space-y-5">
+          <SoftwareCard />
+          <SupportCard />
+        </div>
+        <div className="space-y-5">
+          <DeviceIdentityCard />
+          <UsageStatsCard />
+          <BetaReleasesCard />
+        </div>
+      </div>
+      <div className="grid items-start gap-5 lg:grid-cols-2">
+        <PedalResponseCard />
+        <ReadingReferenceCard />
+      </div>
+      <HardwareTools />
     </div>
   );
 }
