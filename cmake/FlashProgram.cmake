@@ -14,3 +14,11 @@ configure_file(${VKT_DFU_UTIL} ${VKT_FLASH_PROGRAM} COPYONLY)
 # The folder the configurator is installed in; the flashing program goes below it.
 set(VKT_INSTALL_PROGRAM_DIR bin CACHE STRING "Folder (below the install prefix) of the configurator program")
 install(PROGRAMS ${VKT_DFU_UTIL} DESTINATION ${VKT_INSTALL_PROGRAM_DIR}/binaries RENAME vkt-dfu-util)
+
+# The simulated pedal's flashing program: writes dfu-util 0.11's output for the image it is given and opens
+# no USB device. The configurator runs it, from the same folder, only for its simulated pedal.
+add_executable(vkt-dfu-util-simulated firmware/flash/simulated_dfu_util_main.cpp)
+target_compile_options(vkt-dfu-util-simulated PRIVATE ${VKT_WARNINGS})
+target_link_libraries(vkt-dfu-util-simulated PRIVATE vkt_firmware)
+set_target_properties(vkt-dfu-util-simulated PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/binaries)
+install(TARGETS vkt-dfu-util-simulated DESTINATION ${VKT_INSTALL_PROGRAM_DIR}/binaries)

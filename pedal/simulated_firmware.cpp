@@ -101,17 +101,22 @@ Version parse_version(const std::string& text) {
 }
 
 SimulatedFirmware::SimulatedFirmware(FirmwareIdentity identity)
-    : version_(parse_version(identity.version)),
-      min_app_(parse_version(identity.min_app_version)),
+    : min_app_(parse_version(identity.min_app_version)),
       signing_key_code_(identity.signing_key_code),
       unique_id_(unique_id_for(identity.serial_number)) {
-    std::copy_n(identity.build_id.begin(), std::min(identity.build_id.size(), build_id_.size()), build_id_.begin());
+    install(identity.version, identity.build_id);
     // Every slot leaves the factory with the sensors' own calibration and a linear curve.
     for (auto& calibration : calibrations_) {
         calibration.offset = kRestReading;
         calibration.scale = kFullTravel;
     }
     for (auto& slot : curves_) slot.fill(kLinearCurve);
+}
+
+void SimulatedFirmware::install(const std::string& version, const std::string& build_id) {
+    version_ = parse_version(version);
+    build_id_.fill(0);
+    std::copy_n(build_id.begin(), std::min(build_id.size(), build_id_.size()), build_id_.begin());
 }
 
 bool SimulatedFirmware::answers(std::uint8_t id) const {

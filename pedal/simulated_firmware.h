@@ -56,6 +56,11 @@ public:
     bool take(std::span<const std::uint8_t> report);
     // The axes the pedal reports to games for these readings.
     Axes outputs(const RawReadings& raw) const;
+    // A firmware update: the pedal now runs `version` with `build_id`. What the pedal stores (profiles,
+    // brake settings, its unique id) stays, as the real bootloader leaves the settings area alone.
+    void install(const std::string& version, const std::string& build_id);
+    // The key the pedal's bootloader accepts images for, as its information report names it.
+    std::uint8_t signing_key_code() const { return signing_key_code_; }
 
 private:
     struct Calibration {

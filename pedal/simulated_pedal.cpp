@@ -87,22 +87,68 @@ void SimulatedPedal::unplug() {
 
 void SimulatedPedal::plug_in() {
     std::lock_guard lock(mutex_);
+    plug_in_locked();
+}
+
+void SimulatedPedal::plug_in_locked() {
     if (!plugged_in_) {
         ++plug_count_;
         powered_up_ = Clock::now();
         last_sent_frame_ = -1;
     }
     plugged_in_ = true;
+    in_update_mode_ = false;
+    back_at_.reset();
+    installing_.reset();
 }
 
-bool SimulatedPedal::plugged_in() const {
+bool SimulatedPedal::plugged_in() {
     std::lock_guard lock(mutex_);
+    finish_restart_locked();
     return plugged_in_;
 }
 
-std::uint64_t SimulatedPedal::connection_count() const {
+std::uint64_t SimulatedPedal::connection_count() {
     std::lock_guard lock(mutex_);
+    finish_restart_locked();
     return plug_count_;
+}
+
+void SimulatedPedal::enter_update_mode() {
+    std::lock_guard lock(mutex_);
+    plugged_in_ = false;
+    in_update_mode_ = true;
+    back_at_.reset();
+    queued_reports_.clear();
+    input_waiting_.notify_all();
+}
+
+void SimulatedPedal::restart_after(std::chrono::milliseconds restart, std::optional<Installed> installed) {
+    std::lock_guard lock(mutex_);
+    plugged_in_ = false;
+    in_update_mode_ = false;
+    queued_reports_.clear();
+    input_waiting_.notify_all();
+    back_at_ = Clock::now() + restart;
+    installing_ = std::move(installed);
+    finish_restart_locked();
+}
+
+bool SimulatedPedal::on_usb() {
+    std::lock_guard lock(mutex_);
+    finish_restart_locked();
+    return plugged_in_ || in_update_mode_;
+}
+
+std::uint8_t SimulatedPedal::bootloader_key_code() const {
+    std::lock_guard lock(mutex_);
+    return firmware_.signing_key_code();
+}
+
+void SimulatedPedal::finish_restart_locked() {
+    if (!back_at_ || Clock::now() < *back_at_) return;
+    if (installing_) firmware_.install(installing_->version, installing_->build_id);
+    plug_in_locked();
 }
 
 void SimulatedPedal::refuse_next_sends(int count) {

@@ -37,7 +37,8 @@ public:
     // Fault switches.
     void unplug();
     void plug_in();
-    bool plugged_in() const;
+    // Non-const: looking for the pedal ends a restart whose time has come.
+    bool plugged_in();
     // The next `count` feature-report sends are refused as a busy pedal refuses them.
     void refuse_next_sends(int count);
     // The next feature-report get fails with this library error.
@@ -47,6 +48,21 @@ public:
     // On: the pedal acknowledges each choice of its active curve set (the active profile) and keeps the
     // one it had, as a pedal that loses the write would.
     void ignore_active_preset_writes(bool on);
+
+    // The bootloader, as a firmware update sees it.
+    // The flashing program has detached the pedal: it is gone as a HID device and waits in update mode.
+    void enter_update_mode();
+    // The update has ended; the pedal restarts, and after `restart` it is back as a HID device, running the
+    // firmware `installed` names when there is one, else the firmware it had. What it stores stays.
+    struct Installed {
+        std::string version;
+        std::string build_id;
+    };
+    void restart_after(std::chrono::milliseconds restart, std::optional<Installed> installed);
+    // Is it on USB, as a HID device or waiting in update mode (not while it restarts)?
+    bool on_usb();
+    // The code of the key its bootloader accepts, as report 0x07 carries it.
+    std::uint8_t bootloader_key_code() const;
 
     // Test controls.
     // Stops the pedals moving: the sensors read these raw 24-bit counts until the next call.
@@ -77,12 +93,15 @@ public:
     Outcome<std::size_t> receive_feature_report(std::uint64_t connection, std::span<const std::uint8_t> report);
     Outcome<std::size_t> answer_feature_report(std::uint64_t connection, std::span<std::uint8_t> buffer);
     Outcome<std::size_t> send_input_report(std::uint64_t connection, std::span<std::uint8_t> buffer, int timeout_ms);
-    std::uint64_t connection_count() const;
+    std::uint64_t connection_count();
 
 private:
     using Clock = std::chrono::steady_clock;
 
     void wait_transfer_delay() const;
+    // A restart whose time has come ends now. Called with the lock held.
+    void finish_restart_locked();
+    void plug_in_locked();
     bool alive(std::uint64_t connection) const;
     simulated::RawReadings readings_at(Clock::time_point now) const;
     std::int64_t frame_at(Clock::time_point now) const;
@@ -91,6 +110,11 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable input_waiting_;
     bool plugged_in_ = true;
+    bool in_update_mode_ = false;
+    // A restart under way: when the pedal is back, and the firmware it then runs. Checked whenever
+    // someone looks for the pedal, so that no timer thread is needed.
+    std::optional<Clock::time_point> back_at_;
+    std::optional<Installed> installing_;
     std::uint64_t plug_count_ = 1;
     int refused_sends_ = 0;
     std::optional<std::string> next_get_error_;

@@ -15,7 +15,10 @@ void register_flash_commands(core::Registry& registry) {
             std::shared_ptr<core::Channel> channel = context.channel(args, "onEvent");
             FlashEvents events([channel](const Json& event) { channel->send(event); });
             FlashRequest request{args.at("path").get<std::string>(), args.at("allowOtherKey").get<bool>()};
-            if (auto failure = flash_firmware(context.state(), request, events))
+            // With a real pedal this is always the real flashing program on USB.
+            FlashSettings settings;
+            settings.simulated = simulated_flashing_for(context.state().connection.backend());
+            if (auto failure = flash_firmware(context.state(), request, events, settings))
                 return core::CommandResult::failure_object(to_json(*failure));
             return core::CommandResult::success();
         });

@@ -45,7 +45,7 @@ std::string limit_text(std::chrono::milliseconds limit) {
 std::optional<FlashFailure> run_flash_program(const core::Outcome<std::filesystem::path>& program_folder,
                                               const std::filesystem::path& image,
                                               std::chrono::milliseconds limit, const FlashEvents& events,
-                                              std::optional<int> image_fd) {
+                                              std::optional<int> image_fd, const char* program) {
     if (!program_folder) return start_failure(program_folder.error());
     FlashOutputParser parser(events);
     auto parse = [&parser](std::string_view raw) { parser.parse_line(core::utf8_lossy(raw)); };
@@ -59,7 +59,7 @@ std::optional<FlashFailure> run_flash_program(const core::Outcome<std::filesyste
         (stream == core::OutputStream::StandardOutput ? standard_output : standard_error).feed(piece);
     };
     // The program is named by its full path: a program of that name elsewhere on PATH is never run.
-    auto ended = core::run_child(flash_command_line(program_folder.value() / kFlashProgram, image), options);
+    auto ended = core::run_child(flash_command_line(program_folder.value() / program, image), options);
     if (ended.start_error) return start_failure(ended.start_error->text);
     standard_output.finish();
     standard_error.finish();

@@ -28,13 +28,14 @@ std::vector<std::string> flash_command_line(const std::filesystem::path& program
 // "180s", "15s", or "250ms" for a limit that is not whole seconds.
 std::string limit_text(std::chrono::milliseconds limit);
 
-// Runs the program of `program_folder` (or fails as a program that can't start, when the folder is not
+// Runs `program` of `program_folder` (or fails as a program that can't start, when the folder is not
 // known) once on `image`, within `limit`. Nothing on success; else the failure (with whether writing had
 // finished). Blocks until the run is over. `image_fd`: the descriptor that `image` ("/dev/fd/N") names,
 // which the program inherits.
 std::optional<FlashFailure> run_flash_program(const core::Outcome<std::filesystem::path>& program_folder,
                                               const std::filesystem::path& image,
                                               std::chrono::milliseconds limit, const FlashEvents& events,
-                                              std::optional<int> image_fd = std::nullopt);
+                                              std::optional<int> image_fd = std::nullopt,
+                                              const char* program = kFlashProgram);
 
 }  // namespace vkt::firmware

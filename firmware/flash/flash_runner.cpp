@@ -65,10 +65,16 @@ class FirmwareUpdateClaim {
 };
 
 // A USB look-up blocks, so it runs on the blocking pool.
-bool pedal_on_usb_from_worker(core::AppState& state, const UsbTree& tree) {
-    auto found = core::run_on_worker(state.blocking_pool,
-                                     [&tree] { return core::CommandResult::success(pedal_on_usb(tree)); });
+bool pedal_on_usb_from_worker(core::AppState& state, const FlashSettings& settings) {
+    auto found = core::run_on_worker(state.blocking_pool, [&settings] {
+        return core::CommandResult::success(settings.simulated ? settings.simulated->pedal_on_usb()
+                                                               : pedal_on_usb(settings.usb_tree));
+    });
     return found.ok() && found.value().is_boolean() && found.value().get<bool>();
+}
+
+const char* flash_program(const FlashSettings& settings) {
+    return settings.simulated ? kSimulatedFlashProgram : kFlashProgram;
 }
 
 // After writing broke off, the pedal drops off USB and comes back in one mode or the other; a second run
@@ -78,7 +84,7 @@ void wait_for_pedal_to_return(core::AppState& state, const FlashSettings& settin
     std::this_thread::sleep_for(waits.before_looking);
     auto deadline = Clock::now() + waits.looking_at_most;
     while (true) {
-        if (pedal_on_usb_from_worker(state, settings.usb_tree)) {
+        if (pedal_on_usb_from_worker(state, settings)) {
             std::this_thread::sleep_for(waits.after_seen);
             return;
         }
@@ -106,7 +112,7 @@ void hand_over_to_version_check(const FlashEvents& events, const char* warning) 
 std::optional<FlashFailure> run_with_one_retry(core::AppState& state, const core::SealedCopy& image,
                                                const FlashEvents& events, const FlashSettings& settings) {
     auto first = run_flash_program(settings.program_folder, image.path(), settings.first_run_limit, events,
-                                   image.fd());
+                                   image.fd(), flash_program(settings));
     if (!first) return std::nullopt;
     if (broke_off_after_writing(*first)) {
         hand_over_to_version_check(
@@ -121,7 +127,7 @@ std::optional<FlashFailure> run_with_one_retry(core::AppState& state, const core
     wait_for_pedal_to_return(state, settings);
 
     auto second = run_flash_program(settings.program_folder, image.path(), settings.second_run_limit, events,
-                                    image.fd());
+                                    image.fd(), flash_program(settings));
     if (!second) return std::nullopt;
     if (broke_off_after_writing(*second)) {
         hand_over_to_version_check(events,
@@ -144,9 +150,11 @@ std::optional<FlashFailure> flash_firmware(core::AppState& state, const FlashReq
     std::optional<ImageInfo> image;
     std::optional<core::SealedCopy> checked_bytes;
     if (auto refused = recheck_image(state.firmware, request.path, image, checked_bytes)) return refused;
-    if (auto wrong_key =
-            check_update_mode_key(image->signing_key, request.allow_other_key, settings.usb_tree))
-        return wrong_key;
+    // The simulated pedal is never on USB: its bootloader weighs the key itself when it restarts.
+    if (!settings.simulated) {
+        if (auto wrong_key = check_update_mode_key(image->signing_key, request.allow_other_key, settings.usb_tree))
+            return wrong_key;
+    }
 
     auto started = state.connection.begin_firmware_update();
     if (!started) {
@@ -158,7 +166,10 @@ std::optional<FlashFailure> flash_firmware(core::AppState& state, const FlashReq
 
     core::log::info(kModule, "Flashing firmware {} ({}, sha256 {})", image->version, request.path.string(),
                     image->sha256);
-    return run_with_one_retry(state, *checked_bytes, events, settings);
+    if (settings.simulated) settings.simulated->flash_starts();
+    auto failure = run_with_one_retry(state, *checked_bytes, events, settings);
+    if (settings.simulated) settings.simulated->flash_ended(*image, !failure);
+    return failure;
 }
 
 }  // namespace vkt::firmware

@@ -11,6 +11,7 @@
 #include "core/command_result.h"
 #include "firmware/flash/flash_events.h"
 #include "firmware/flash/flash_failure.h"
+#include "firmware/flash/simulated_flashing.h"
 #include "firmware/usb/usb_devices.h"
 #include "services/desktop/openers.h"
 
@@ -39,6 +40,8 @@ struct FlashSettings {
     std::chrono::milliseconds second_run_limit{90000};
     RetryWaits retry_waits;
     UsbTree usb_tree;
+    // Set for the simulated pedal: its stand-in flashing program runs, and it plays the bootloader.
+    std::shared_ptr<SimulatedFlashing> simulated;
 };
 
 struct FlashRequest {

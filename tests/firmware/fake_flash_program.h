@@ -35,10 +35,13 @@ struct Pacing {
 
 class FakeFlashProgram {
   public:
-    FakeFlashProgram() { std::filesystem::create_directories(folder() / "binaries"); }
+    // `name`: the program's place in the folder (the simulated pedal's flashing program has its own).
+    explicit FakeFlashProgram(std::string name = firmware::kFlashProgram) : name_(std::move(name)) {
+        std::filesystem::create_directories(folder() / "binaries");
+    }
 
     const std::filesystem::path& folder() const { return folder_.path(); }
-    std::filesystem::path program() const { return folder() / firmware::kFlashProgram; }
+    std::filesystem::path program() const { return folder() / name_; }
     // Where scripts leave their command line and how often they ran.
     std::filesystem::path arguments_file() const { return folder() / "arguments"; }
     std::filesystem::path runs_file() const { return folder() / "runs"; }
@@ -102,6 +105,7 @@ sys.exit(int(open(name + '.exit').read()))
     }
 
   private:
+    std::string name_;
     TempDir folder_;
 };
 

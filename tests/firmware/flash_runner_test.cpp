@@ -15,6 +15,7 @@
 
 #include "firmware/fake_flash_program.h"
 #include "firmware/flash/flash_runner.h"
+#include "firmware/flash/simulated_flashing.h"
 #include "core/sha256.h"
 #include "fixtures/usb/fake_usb_tree.h"
 #include "support/app_fixture.h"
@@ -308,6 +309,73 @@ TEST_F(FlashFirmware, SecondRunOutcomes) {
     }
     EXPECT_THAT(log.text(),
                 HasSubstr("[WARN] The pedal didn't come back on USB within 300ms; running dfu-util anyway"));
+}
+
+// The simulated pedal: the same runner, with its own flashing program, and the pedal playing the bootloader.
+class SimulatedFlash : public FlashFirmware {
+  public:
+    testing::FakeFlashProgram stand_in{kSimulatedFlashProgram};
+
+    FlashSettings simulated_settings() {
+        auto own = settings();
+        own.program_folder = stand_in.folder();
+        own.simulated = simulated_flashing_for(state().connection.backend(), 50ms);
+        return own;
+    }
+
+    // The firmware the pedal reports once it is back as a HID device.
+    Json firmware_after_restart() {
+        EXPECT_TRUE(fixture.call("wait_for_pedal", {{"timeoutMs", 5000}}).value().get<bool>());
+        EXPECT_TRUE(fixture.call("connect_device", kPedalIds).ok());
+        return fixture.call("read_firmware_info").value();
+    }
+};
+
+TEST_F(SimulatedFlash, RunsItsOwnFlashingProgramAndComesBackWithTheImageItTook) {
+    info.build_id = "b7e01d40";
+    ASSERT_TRUE(state().firmware.record_verified(image, info));
+    ASSERT_TRUE(fixture.call("connect_device", kPedalIds).ok());
+    stand_in.install_replay("ok");
+    program.install_replay("none");
+
+    EXPECT_FALSE(flash_firmware(state(), {image, false}, recorder.events(), simulated_settings()));
+    EXPECT_EQ(stand_in.runs(), 1);
+    EXPECT_EQ(program.runs(), 0) << "the real flashing program never runs for the simulated pedal";
+    EXPECT_THAT(stand_in.arguments(), ElementsAre("-d", "0483:a575,0483:ffff", "-a", "0", "-D", image.string()));
+    EXPECT_EQ(recorder.percents().back(), 100);
+    EXPECT_FALSE(fixture.pedal().plugged_in()) << "it restarts first";
+
+    auto firmware = firmware_after_restart();
+    EXPECT_EQ(firmware.at("major"), 1);
+    EXPECT_EQ(firmware.at("minor"), 4);
+    EXPECT_EQ(firmware.at("buildId"), "b7e01d40");
+}
+
+TEST_F(SimulatedFlash, KeepsItsFirmwareForAnotherKeyOrAFailedRun) {
+    struct Case {
+        const char* what;
+        SigningKey key;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"an image for another key", SigningKey::Vkt2, {"ok"}},
+        {"writing broke off twice", SigningKey::Vkt1, {"writefail", "writefail"}},
+    };
+    for (const auto& c : cases) {
+        info.signing_key = c.key;
+        ASSERT_TRUE(state().firmware.record_verified(image, info));
+        testing::FakeFlashProgram own{kSimulatedFlashProgram};
+        own.install_replays(c.runs);
+        auto own_settings = simulated_settings();
+        own_settings.program_folder = own.folder();
+        flash_firmware(state(), {image, false}, recorder.events(), own_settings);
+        EXPECT_EQ(own.runs(), static_cast<int>(c.runs.size())) << c.what;
+        auto firmware = firmware_after_restart();
+        EXPECT_EQ(firmware.at("minor"), 2) << c.what;
+        EXPECT_EQ(firmware.at("buildId"), "sim12345") << c.what;
+    }
+    // In update mode the pedal is on USB at once: the second run needs no long look for it.
+    EXPECT_THAT(log.text(), Not(HasSubstr("didn't come back on USB")));
 }
 
 TEST_F(FlashFirmware, CommandAnswersWithTheFailureObject) {

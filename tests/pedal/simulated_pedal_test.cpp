@@ -2,9 +2,11 @@
 // and refuses, and the axes it computes. Bytes are built and read by hand here so that the configurator's
 // codecs can later be checked against this model without checking themselves.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -443,6 +445,39 @@ TEST(SimulatedPedal, UnpluggingKillsOpenHandlesButKeepsWhatThePedalStored) {
     EXPECT_EQ(*get(*new_handle, 0x32), name);
     EXPECT_EQ(*get(*new_handle, 0x10), (Bytes{0x10, 2}));
     EXPECT_GT(new_handle->read_input_report(buffer, 100).value(), 0u);
+}
+
+TEST(SimulatedPedal, RestartsAfterAFirmwareUpdateRunningWhatWasInstalledWithItsProfilesKept) {
+    auto pedal = pedal_with("1.3.2");
+    {
+        auto handle = open(pedal);
+        ASSERT_TRUE(send(*handle, {0x32, 'W', 'e', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).ok());
+    }
+    const auto version_of = [&pedal]() -> std::optional<Bytes> {
+        auto handle = open(pedal);
+        if (!handle) return std::nullopt;
+        auto info = get(*handle, 0x07);
+        return Bytes(info->begin() + 2, info->begin() + 16);
+    };
+
+    pedal->enter_update_mode();
+    EXPECT_EQ(open(pedal), nullptr) << "gone as a HID device";
+    EXPECT_TRUE(pedal->on_usb()) << "but waiting on USB in update mode";
+
+    pedal->restart_after(std::chrono::milliseconds(40), SimulatedPedal::Installed{"1.4.0", "b7e01d40"});
+    EXPECT_EQ(open(pedal), nullptr) << "restarting";
+    EXPECT_FALSE(pedal->on_usb());
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    auto now = version_of();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(*now, (Bytes{1, 4, 0, 1, 0, 0x10, 'b', '7', 'e', '0', '1', 'd', '4', '0'}));
+    EXPECT_EQ(*get(*open(pedal), 0x32), (Bytes{0x32, 'W', 'e', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    // A run that did not write leaves the firmware as it was.
+    pedal->enter_update_mode();
+    pedal->restart_after(std::chrono::milliseconds(0), std::nullopt);
+    EXPECT_EQ(*version_of(), *now);
+    EXPECT_EQ(pedal->bootloader_key_code(), 0x10);
 }
 
 TEST(SimulatedPedal, DeliversQueuedInputReportsOldestFirst) {
