@@ -1,37 +1,14 @@
-// Flashing end to end: the real program, copied into a program folder of the test's own whose
-// binaries/vkt-dfu-util replays a real dfu-util 0.11 transcript, fetches the firmware list from the local
-// maker server, downloads an image and runs `flash_firmware` on the saved path.
+// Flashing end to end: the real program with the simulated pedal fetches the firmware list from the local
+// maker server, downloads an image and runs `flash_firmware` on the saved path. The simulated pedal is flashed
+// by binaries/vkt-dfu-util-simulated: in a program folder of the test's own that is a script replaying a real
+// dfu-util 0.11 transcript; the last test runs the one the build ships.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { binary, channel, repo, startSession } from './support/headless.mjs';
+import { programReplaying } from './support/flash_program.mjs';
+import { channel, startSession } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
-
-const transcripts = path.join(repo, 'tests/fixtures/dfu-util');
-
-// The program beside a stand-in flashing program that replays transcript `name` and keeps its arguments.
-function programFolder(name) {
-  const folder = mkdtempSync(path.join(tmpdir(), 'vkt-flash-'));
-  const program = path.join(folder, 'vkt-configurator');
-  copyFileSync(binary, program);
-  chmodSync(program, 0o755);
-  mkdirSync(path.join(folder, 'binaries'));
-  const replay = path.join(transcripts, name);
-  const flasher = path.join(folder, 'binaries', 'vkt-dfu-util');
-  writeFileSync(flasher, [
-    '#!/bin/sh',
-    `printf '%s\\n' "$@" > '${folder}/arguments'`,
-    `cat '${replay}.stdout'`,
-    `cat '${replay}.stderr' >&2`,
-    `exit $(cat '${replay}.exit')`,
-    '',
-  ].join('\n'));
-  chmodSync(flasher, 0o755);
-  return { folder, program, arguments: () => readFileSync(path.join(folder, 'arguments'), 'utf8').split('\n').slice(0, -1) };
-}
 
 let server;
 before(async () => {
@@ -39,17 +16,17 @@ before(async () => {
 });
 after(() => server?.stop());
 
-async function downloadedImage(session) {
+async function downloadedImage(session, key = 'vkt-1') {
   const list = await session.call('fetch_firmware_catalogue');
   assert.ok(list.ok, JSON.stringify(list));
-  const wanted = list.ok.entries.find((entry) => entry.version === '1.4.0');
+  const wanted = list.ok.entries.find((entry) => entry.version === '1.4.0' && entry.signingKey === key);
   const download = await session.call('download_firmware', { sha256: wanted.sha256, onProgress: channel(1) });
   assert.ok(download.ok, JSON.stringify(download));
   return download.ok.path;
 }
 
 test('flashes a downloaded image with stages, progress and log lines on its channel', async () => {
-  const flasher = programFolder('ok');
+  const flasher = programReplaying('ok');
   const session = startSession({ env: server.env, program: flasher.program });
   try {
     const image = await downloadedImage(session);
@@ -69,17 +46,18 @@ test('flashes a downloaded image with stages, progress and log lines on its chan
     assert.ok(!events.some((event) => event.kind === 'retry'));
     assert.match(session.log(), /\[INFO\] Flashing firmware 1\.4\.0 \(.*vektorik-pedal-1\.4\.0-[0-9a-f]{12}\.bin, sha256 [0-9a-f]{64}\)/);
 
-    // The pedal is free again: a connection is allowed once the update has ended.
+    // The pedal is free again: once it has restarted, a connection is allowed.
+    assert.equal((await session.call('wait_for_pedal', { timeoutMs: 30000 })).ok, true);
     const connected = await session.call('connect_device', { vid: 1155, pid: 42357 });
     assert.equal(connected.error, undefined, JSON.stringify(connected));
   } finally {
     await session.close();
-    rmSync(flasher.folder, { recursive: true, force: true });
+    flasher.remove();
   }
 });
 
 test('answers a failed flash with its failure object', async () => {
-  const flasher = programFolder('two');
+  const flasher = programReplaying('two');
   const session = startSession({ env: server.env, program: flasher.program });
   try {
     const notChecked = await session.call('flash_firmware',
@@ -96,6 +74,28 @@ test('answers a failed flash with its failure object', async () => {
     assert.match(session.log(), /\[ERROR\] Flashing failed \(severalPedals\), exit code Some\(74\):/);
   } finally {
     await session.close();
-    rmSync(flasher.folder, { recursive: true, force: true });
+    flasher.remove();
+  }
+});
+
+test('updates the simulated pedal through its own flashing program, and it comes back with the new firmware', { timeout: 60000 }, async () => {
+  const session = startSession({ env: server.env, args: ['--simulated-pedal=1.3.2'] });
+  try {
+    const image = await downloadedImage(session);
+    const flashed = await session.call('flash_firmware', { path: image, allowOtherKey: false, onEvent: channel(5) });
+    assert.equal(flashed.error, undefined, JSON.stringify(flashed));
+    const events = session.messages(5);
+    assert.deepEqual(events.filter((event) => event.kind === 'stage').map((event) => event.stage),
+      ['detaching', 'writing', 'finishing']);
+    assert.equal(events.filter((event) => event.kind === 'progress').at(-1).percent, 100);
+    assert.ok(events.some((event) => event.kind === 'log' && event.line === 'Download done.'));
+
+    assert.equal((await session.call('wait_for_pedal', { timeoutMs: 30000 })).ok, true);
+    assert.equal((await session.call('connect_device', { vid: 1155, pid: 42357 })).error, undefined);
+    const firmware = (await session.call('read_firmware_info')).ok;
+    assert.deepEqual([firmware.major, firmware.minor, firmware.patch, firmware.buildId], [1, 4, 0, 'b7e01d40']);
+    assert.match(session.log(), /The simulated pedal installs firmware 1\.4\.0 and restarts/);
+  } finally {
+    await session.close();
   }
 });

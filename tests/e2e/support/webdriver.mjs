@@ -169,6 +169,20 @@ export async function startDriver({ binary, env }) {
         async click(selector) {
             await inSession('POST', `/element/${await this.find(selector)}/click`, {});
         },
+        // The button whose whole text is `text`.
+        async clickButton(text) {
+            const found = await inSession('POST', '/element', {
+                using: 'xpath',
+                value: `//button[normalize-space(.)=${JSON.stringify(text)}]`,
+            });
+            await inSession('POST', `/element/${found[elementKey]}/click`, {});
+        },
+        // The text of the first element matching `selector`, or null when there is none.
+        text: (selector) =>
+            inSession('POST', '/execute/sync', {
+                script: 'return document.querySelector(arguments[0])?.textContent ?? null;',
+                args: [selector],
+            }),
         // Types as a keyboard does, so that the page sees each key.
         async type(selector, text) {
             await inSession('POST', `/element/${await this.find(selector)}/value`, { text });

@@ -60,16 +60,18 @@ function serveInterface(port) {
   });
 }
 
-// The program's headless face: JSON lines in, JSON lines out, answers by id.
-function startCore(args, env, onPush) {
+// The program's headless face: JSON lines in, JSON lines out, answers by id. `program` may be a copy of the
+// program in a folder of the test's own; `env` joins the environment.
+function startCore(args, env, onPush, program = binary) {
   const home = mkdtempSync(path.join(tmpdir(), 'vkt-ui-e2e-'));
-  const child = spawn(binary, ['--headless', ...args], {
+  const child = spawn(program, ['--headless', ...args], {
     env: {
       ...process.env,
       ...env,
       XDG_DATA_HOME: path.join(home, 'data'),
       XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_STATE_HOME: path.join(home, 'state'),
+      ...env,
     },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
@@ -124,9 +126,10 @@ function programVersion() {
 
 // Starts the core, the file server and Chromium; `open(path)` loads a page of the interface.
 // `override(cmd, answer)` makes the harness answer a command itself, as a faulty link to the pedal would.
-// `env` joins the core's environment (a maker server's address, say). A `userDataDir` of the caller's
-// survives `stop()`: a second harness on it and on the first one's `port` (the page's origin, which its
-// local storage belongs to) is the same computer started again.
+// `env` joins the core's environment (a maker server's address, say); `program` may be a copy of the program
+// in a folder of the test's own. A `userDataDir` of the caller's survives `stop()`: a second harness on it and
+// on the first one's `port` (the page's origin, which its local storage belongs to) is the same computer
+// started again.
 export async function startHarness({
   coreArgs = ['--simulated-pedal'],
   colorScheme = 'light',
@@ -134,6 +137,7 @@ export async function startHarness({
   env = {},
   userDataDir,
   port = 0,
+  program,
 } = {}) {
   const server = await serveInterface(port);
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -151,7 +155,7 @@ export async function startHarness({
     }
     page?.evaluate((object) => window.__vktBridge?.receive(object), pushed).catch(() => undefined);
   };
-  const core = startCore(coreArgs, env, push);
+  const core = startCore(coreArgs, env, push, program);
 
   const profileDir = userDataDir ?? mkdtempSync(path.join(tmpdir(), 'vkt-chromium-'));
   const context = await chromium.launchPersistentContext(profileDir, {

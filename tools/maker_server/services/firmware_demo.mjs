@@ -12,24 +12,25 @@ import { fileURLToPath } from 'node:url';
 
 const TOOLS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
-// The images of the demo, oldest first. "staged" is rolled out to every computer by the demo rollout file.
+// The images of the demo, oldest first, about as large as the pedal's real firmware, so that writing one
+// takes as long as it does. "staged" is rolled out to every computer by the demo rollout file.
 export const DEMO_FIRMWARE = [
-  { version: '1.3.2', build: 312, buildId: 'c0ffee13', channel: 'stable', released: '2026-08-04',
+  { version: '1.3.2', build: 312, buildId: 'c0ffee13', channel: 'stable', released: '2026-08-04', bodySize: 171008,
     notes: 'Smoother brake filtering and a faster start-up.' },
-  { version: '1.4.0', build: 400, buildId: 'b7e01d40', channel: 'stable', released: '2026-11-02',
+  { version: '1.4.0', build: 400, buildId: 'b7e01d40', channel: 'stable', released: '2026-11-02', bodySize: 179200,
     notes: 'Ten profiles, brake linearization and a quieter throttle at rest.' },
-  { version: '1.4.1', build: 411, buildId: 'b7e01d41', channel: 'staged', released: '2026-12-01',
+  { version: '1.4.1', build: 411, buildId: 'b7e01d41', channel: 'staged', released: '2026-12-01', bodySize: 180224,
     notes: 'Staged release: finer clutch bite-point detection.' },
-  { version: '1.5.0', build: 500, buildId: 'beta0150', channel: 'beta', released: '2026-12-10',
+  { version: '1.5.0', build: 500, buildId: 'beta0150', channel: 'beta', released: '2026-12-10', bodySize: 188416,
     notes: 'Beta: new response-curve engine with twelve points.' },
 ];
 
 export const DEMO_KEYS = ['vkt-1', 'dev'];
 
-function makeImage({ version, build, buildId }, key) {
+function makeImage({ version, build, buildId, bodySize }, key) {
   return execFileSync(process.execPath, [
     path.join(TOOLS, 'make-firmware-image.mjs'), '--version', version, '--build', String(build),
-    '--build-id', buildId, '--key', key,
+    '--build-id', buildId, '--key', key, '--body-size', String(bodySize),
   ], { maxBuffer: 1 << 20 });
 }
 

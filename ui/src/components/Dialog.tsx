@@ -49,6 +49,11 @@ export function Dialog({
             if (keepOnOutsideClick) event.preventDefault();
             keepOpen(event);
           }}
+          // The dialog itself takes the focus, so that no control shows a focus ring before the user moves.
+          onOpenAutoFocus={(event) => {
+            event.preventDefault();
+            (event.currentTarget as HTMLElement).focus();
+          }}
         >
           <div className="flex items-start justify-between gap-4">
             <div className="space-y-1">

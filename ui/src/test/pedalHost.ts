@@ -10,7 +10,10 @@ const PEDAL_COMMANDS = new Set([
 
 // The desktop host as the program answers today, with a fake pedal behind the pedal commands. `other`
 // answers any further command or host service; what it leaves out fails as a command not built yet.
-export function installPedalHost(pedal = new FakePedal(), other: (request: Record<string, unknown>) => Reply | undefined = () => undefined) {
+export function installPedalHost(
+  pedal = new FakePedal(),
+  other: (request: Record<string, unknown>) => Reply | Promise<Reply> | undefined = () => undefined,
+) {
   const postMessage = installFakeHost(async (request) => {
     const answered = other(request);
     if (answered) return answered;

@@ -35,7 +35,7 @@ export function BetaReleasesCard() {
 
   if (beta === null) return null;
   return (
-    <Card title="Beta releases" icon={FlaskConical} testId="beta-releases">
+    <Card title="Release channels" icon={FlaskConical} testId="beta-releases">
       <SwitchRow
         checked={beta}
         onChange={(on) => void change(on)}

@@ -145,22 +145,10 @@ function Choices({
       )}
 
       {lines.state && (
-        <p
-          data-testid="firmware-state-line"
-          className={`flex items-center gap-2 text-sm ${lines.state.kind === 'withdrawn' ? 'text-destructive' : 'text-green-700 dark:text-green-400'}`}
-        >
-          {lines.state.kind === 'withdrawn' ? <ShieldAlert aria-hidden className="size-4 shrink-0" /> : <CircleCheck aria-hidden className="size-4 shrink-0" />}
-          {lines.state.text}
-        </p>
+        <StatusLine testId="firmware-state-line" warning={lines.state.kind === 'withdrawn'} text={lines.state.text} tone="good" />
       )}
       {lines.offer && (
-        <p
-          data-testid="firmware-offer-line"
-          className={`flex items-center gap-2 text-sm ${lines.offer.kind === 'security' ? 'text-destructive' : 'text-primary'}`}
-        >
-          {lines.offer.kind === 'security' ? <ShieldAlert aria-hidden className="size-4 shrink-0" /> : <Sparkles aria-hidden className="size-4 shrink-0" />}
-          {lines.offer.text}
-        </p>
+        <StatusLine testId="firmware-offer-line" warning={lines.offer.kind === 'security'} text={lines.offer.text} tone="news" />
       )}
 
       {choices.length === 0 ? (
@@ -206,5 +194,17 @@ function Choices({
         </Button>
       )}
     </div>
+  );
+}
+
+// One line about the pedal's firmware: a warning (withdrawn, a security fix), or good news.
+function StatusLine({ text, warning, tone, testId }: { text: string; warning: boolean; tone: 'good' | 'news'; testId: string }) {
+  const colour = warning ? 'text-destructive' : tone === 'good' ? 'text-green-700 dark:text-green-400' : 'text-primary';
+  const Icon = warning ? ShieldAlert : tone === 'good' ? CircleCheck : Sparkles;
+  return (
+    <p data-testid={testId} className={`flex items-center gap-2 text-sm ${colour}`}>
+      <Icon aria-hidden className="size-4 shrink-0" />
+      {text}
+    </p>
   );
 }

@@ -1,22 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { UpdateOffer, UpdateStatus, UpdateView } from '../../bridge';
+import type { UpdateStatus, UpdateView } from '../../bridge';
+import { updateOffer, updateView } from '../../test/updateView';
 import { AppUpdateModel, forgetAppUpdateRun, IGNORE_UPDATE_KEY, type AppUpdateDeps } from './model';
 
-const offer: UpdateOffer = {
-  version: '1.4.0',
-  channel: 'stable',
-  notes: 'Faster start',
-  notesByVersion: [],
-  firmware: null,
-  security: false,
-  file: 'VKT.AppImage',
-  installable: true,
-};
-
-function view(status: UpdateStatus, fields: Partial<UpdateView> = {}): UpdateView {
-  return { available: true, debug: false, kind: 'appImage', autoDownload: false, skipped: null, status, afterUpdate: null, ...fields };
-}
+const offer = updateOffer({ version: '1.4.0' });
+const view = (status: UpdateStatus, fields: Partial<UpdateView> = {}) => updateView(status, { autoDownload: false, ...fields });
 
 // The back end behind the model: answers from `views`, records calls, and pushes events on demand.
 function backEnd(first: UpdateView | Error) {

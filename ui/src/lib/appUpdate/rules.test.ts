@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import type { UpdateOffer, UpdateStatus, UpdateView } from '../../bridge';
+import type { UpdateStatus, UpdateView } from '../../bridge';
+import { updateOffer, updateView } from '../../test/updateView';
 import {
   compatibilityActionsApply,
   dialogAction,
@@ -14,20 +15,8 @@ import {
   type ShownOffer,
 } from './rules';
 
-const offer: UpdateOffer = {
-  version: '1.3.0',
-  channel: 'stable',
-  notes: 'Faster start',
-  notesByVersion: [],
-  firmware: '1.4.0',
-  security: false,
-  file: 'VKT.AppImage',
-  installable: true,
-};
-
-function view(status: UpdateStatus, fields: Partial<UpdateView> = {}): UpdateView {
-  return { available: true, debug: false, kind: 'appImage', autoDownload: true, skipped: null, status, afterUpdate: null, ...fields };
-}
+const offer = updateOffer({ firmware: '1.4.0' });
+const view = updateView;
 
 const fromFile: ShownOffer = { version: '1.3.0', notes: '', notesByVersion: [], firmware: null, security: false, source: 'file' };
 

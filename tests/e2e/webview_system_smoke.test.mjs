@@ -1,0 +1,83 @@
+// The System page in the real window, driven by WebKitWebDriver under Xvfb against the local maker server:
+// the consent dialog over Setup, the walk to System & Diagnostics, and the configurator's update offered
+// there and opened in the update dialog.
+//
+//   VKT_BINARY=build/vkt-configurator node --test tests/e2e/webview_system_smoke.test.mjs
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { writeRelease } from '../../tools/maker_server/services/app_update.mjs';
+import { binary as defaultBinary } from './support/headless.mjs';
+import { startMakerServer } from './support/maker_server.mjs';
+import { eventually, startDriver } from './support/webdriver.mjs';
+
+const binary = path.resolve(defaultBinary);
+
+describe('the System page in the real window', { timeout: 240_000 }, () => {
+    let home;
+    let server;
+    let driver;
+
+    before(async () => {
+        assert.ok(fs.existsSync(binary), `no program at ${binary} (set VKT_BINARY)`);
+        home = fs.mkdtempSync(path.join(os.tmpdir(), 'vkt-webview-system-'));
+        const data = path.join(home, 'server');
+        server = await startMakerServer({ tls: true, data });
+        writeRelease(data, {
+            baseUrl: server.baseUrl,
+            version: '1.3.0',
+            notes: 'Faster start',
+            packages: [{ platform: 'linux-x86_64-appimage', fileName: 'VKT-1.3.0.AppImage', bytes: Buffer.from('#!/bin/sh\n') }],
+        });
+        const appimage = path.join(home, 'VKT.AppImage');
+        fs.writeFileSync(appimage, '#!/bin/sh\necho old\n', { mode: 0o700 });
+        const env = {
+            ...process.env,
+            ...server.env,
+            APPIMAGE: appimage,
+            XDG_DATA_HOME: path.join(home, 'data'),
+            XDG_CACHE_HOME: path.join(home, 'cache'),
+            XDG_STATE_HOME: path.join(home, 'state'),
+            XDG_CONFIG_HOME: path.join(home, 'config'),
+            XDG_RUNTIME_DIR: home,
+        };
+        delete env.VKT_DEVTOOLS;
+        driver = await startDriver({ binary, env });
+        await driver.startProgram(['--simulated-pedal']);
+    });
+
+    after(async () => {
+        await driver?.stop();
+        await server?.stop();
+        if (home) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    });
+
+    it('asks for consent over Setup, then shows the System page and the update dialog', async () => {
+        const consent = '[data-testid="stats-consent-dialog"]';
+        const dialogText = await eventually('the consent dialog over Setup', () => driver.text(consent));
+        assert.match(dialogText, /Share usage statistics\?/);
+        assert.ok(await driver.text('[data-testid="connect"]'), 'Setup is under the dialog');
+        await driver.clickButton("Don't share");
+        await eventually('the consent dialog closing', async () => (await driver.text(consent)) === null);
+
+        await driver.click('[data-testid="connect"]');
+        await eventually('the dashboard', async () => (await driver.url()) === 'vkt://app/dashboard');
+        await driver.click('a[href="/dashboard/system"]');
+        const page = await eventually('the System page', () => driver.text('[data-testid="system-page"]'));
+        assert.match(page, /System & Diagnostics/);
+        assert.match(page, /Manage hardware firmware, system drivers, and view device identity\./);
+        assert.match(page, /Hardware Tools/);
+
+        // The first check runs 2 s after start; the offer waits on the page's update row.
+        await eventually('the update offer', async () => /v1\.3\.0 available/.test((await driver.text('[data-testid="update-row"]')) ?? ''), 30_000);
+        await driver.clickButton('Review v1.3.0');
+        const update = await eventually('the update dialog', () => driver.text('[data-testid="update-dialog"]'));
+        assert.match(update, /Software Update Available/);
+        assert.match(update, /Latest Versionv1\.3\.0/);
+        assert.match(update, /Faster start/);
+        assert.match(update, /Download and install/);
+    });
+});
