@@ -3,12 +3,13 @@
 // progress, and firmware updates of the simulated pedal through a stand-in flashing program that replays a
 // real dfu-util transcript beside a copy of the program.
 import assert from 'node:assert/strict';
-import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { writeRelease } from '../../../tools/maker_server/services/app_update.mjs';
+import { seedFirmwareDemo } from '../../../tools/maker_server/services/firmware_demo.mjs';
 import { programReplaying } from '../support/flash_program.mjs';
 import { startMakerServer } from '../support/maker_server.mjs';
 import { startHarness } from './harness.mjs';
@@ -146,6 +147,64 @@ describe('usage statistics and the application update', () => {
     await dialog.getByRole('button', { name: 'Later' }).click();
     await dialog.waitFor({ state: 'detached' });
     await row.getByRole('button', { name: 'Restart to update' }).waitFor();
+    assert.deepEqual(harness.pageErrors, []);
+  });
+});
+
+describe('a firmware list and an update package that fail their checks', () => {
+  let scratch;
+  let server;
+  let harness;
+  let appimage;
+  before(async () => {
+    scratch = mkdtempSync(path.join(tmpdir(), 'vkt-ui-system-bad-'));
+    const data = path.join(scratch, 'data');
+    server = await startMakerServer({ tls: true, data });
+    // The demo firmware list with one note changed after signing.
+    seedFirmwareDemo(data, { baseUrl: server.baseUrl });
+    const listFile = path.join(data, 'firmware', 'catalogue.json');
+    const envelope = JSON.parse(readFileSync(listFile, 'utf8'));
+    const payload = Buffer.from(envelope.payload, 'base64').toString('utf8').replace('"notes": "', '"notes": "Altered. ');
+    writeFileSync(listFile, JSON.stringify({ ...envelope, payload: Buffer.from(payload).toString('base64') }));
+    // A package signed as it was built and served with other bytes.
+    const bytes = Buffer.alloc(200_000, 0x41);
+    writeRelease(data, {
+      baseUrl: server.baseUrl,
+      version: '1.3.0',
+      notes: 'Faster start',
+      packages: [{ platform: 'linux-x86_64-appimage', fileName: 'VKT-1.3.0.AppImage', bytes, served: Buffer.alloc(200_000, 0x42) }],
+    });
+    appimage = path.join(scratch, 'VKT.AppImage');
+    writeFileSync(appimage, '#!/bin/sh\necho old\n');
+    chmodSync(appimage, 0o700);
+    harness = await startHarness({ env: { ...server.env, APPIMAGE: appimage } });
+  });
+  after(async () => {
+    await harness?.stop();
+    await server?.stop();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test('shows why the firmware list is unavailable and offers no firmware', async () => {
+    const { page } = harness;
+    await toSystemPage(harness, { consent: true });
+    const card = page.getByTestId('pedal-firmware');
+    await card.getByText("The firmware list is unavailable. The firmware list's signature is invalid").waitFor(TIMEOUT);
+    assert.ok(await card.getByRole('button', { name: 'Retry' }).isVisible());
+    assert.equal(await card.getByTestId('firmware-select').count(), 0);
+    assert.equal(await card.getByTestId('firmware-install').count(), 0);
+    assert.ok(harness.logLines().some((line) => line.startsWith('[Flasher] Firmware list unavailable:')));
+  });
+
+  test('never installs an update package whose signature does not match, and says so', async () => {
+    const { page } = harness;
+    const row = page.getByTestId('update-row');
+    await row.getByRole('button', { name: 'Review v1.3.0' }).click(TIMEOUT);
+    const download = page.getByTestId('update-dialog').getByRole('button', { name: 'Download and install' });
+    // With automatic download on, the download may have started by itself.
+    if (await download.isVisible()) await download.click();
+    await row.getByText("The update to v1.3.0 was refused: its signature isn't VKT's").waitFor(TIMEOUT);
+    assert.equal(readFileSync(appimage, 'utf8'), '#!/bin/sh\necho old\n');
     assert.deepEqual(harness.pageErrors, []);
   });
 });
