@@ -57,16 +57,18 @@ describe('the System page in the real window', { timeout: 240_000 }, () => {
 
     it('asks for consent over Setup, then shows the System page and the update dialog', async () => {
         const consent = '[data-testid="stats-consent-dialog"]';
-        const dialogText = await eventually('the consent dialog over Setup', () => driver.text(consent));
+        // The first page of a fresh program can take a while on a busy machine.
+        const dialogText = await eventually('the consent dialog over Setup', () => driver.text(consent), 60_000);
         assert.match(dialogText, /Share usage statistics\?/);
-        assert.ok(await driver.text('[data-testid="connect"]'), 'Setup is under the dialog');
+        await eventually('Setup under the dialog', () => driver.text('[data-testid="connect"]'));
         await driver.clickButton("Don't share");
         await eventually('the consent dialog closing', async () => (await driver.text(consent)) === null);
 
         await driver.click('[data-testid="connect"]');
         await eventually('the dashboard', async () => (await driver.url()) === 'vkt://app/dashboard');
-        await driver.click('a[href="/dashboard/system"]');
-        const page = await eventually('the System page', () => driver.text('[data-testid="system-page"]'));
+        // The sidebar comes with the dashboard's first paint.
+        await eventually('the sidebar link', async () => (await driver.click('a[href="/dashboard/system"]'), true));
+        const page = await eventually('the System page', () => driver.text('[data-testid="system-page"]'), 60_000);
         assert.match(page, /System & Diagnostics/);
         assert.match(page, /Manage hardware firmware, system drivers, and view device identity\./);
         assert.match(page, /Hardware Tools/);
