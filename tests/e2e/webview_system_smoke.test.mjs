@@ -64,6 +64,8 @@ describe('the System page in the real window', { timeout: 240_000 }, () => {
         await driver.clickButton("Don't share");
         await eventually('the consent dialog closing', async () => (await driver.text(consent)) === null);
 
+        // This owner has calibrated before: no wizard greets them.
+        await driver.execute("localStorage.setItem('vkt_skip_wizard', 'true'); return true;");
         await driver.click('[data-testid="connect"]');
         await eventually('the dashboard', async () => (await driver.url()) === 'vkt://app/dashboard');
         // The sidebar comes with the dashboard's first paint.

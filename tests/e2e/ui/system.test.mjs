@@ -20,6 +20,8 @@ const TIMEOUT = { timeout: 15000 };
 // question first.
 async function toSystemPage(harness, { consent = false } = {}) {
   const { page } = harness;
+  // This owner has calibrated before: no wizard greets them.
+  await page.addInitScript(() => localStorage.setItem('vkt_skip_wizard', 'true'));
   await harness.open('/');
   if (consent) {
     const dialog = page.getByTestId('stats-consent-dialog');
