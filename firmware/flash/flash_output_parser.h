@@ -20,6 +20,8 @@ std::optional<int> progress_percent(std::string_view line);
 class FlashOutputParser {
   public:
     explicit FlashOutputParser(const FlashEvents& events) : events_(events) {}
+    // It keeps a reference: a temporary would be gone before the first line.
+    explicit FlashOutputParser(FlashEvents&&) = delete;
 
     // One whole line of either output stream, decoded, without its terminator.
     void parse_line(std::string_view line);

@@ -32,7 +32,10 @@ test('flashes a downloaded image with stages, progress and log lines on its chan
     const image = await downloadedImage(session);
     const flashed = await session.call('flash_firmware', { path: image, allowOtherKey: false, onEvent: channel(2) });
     assert.deepEqual(flashed, { id: flashed.id, ok: null });
-    assert.deepEqual(flasher.arguments(), ['-d', '0483:a575,0483:ffff', '-a', '0', '-D', image]);
+    // The flashing program reads the checked bytes through a sealed copy, not the file that could change.
+    const args = flasher.arguments();
+    assert.deepEqual(args.slice(0, 5), ['-d', '0483:a575,0483:ffff', '-a', '0', '-D']);
+    assert.match(args[5], /^\/dev\/fd\/\d+$/);
 
     const events = session.messages(2);
     assert.deepEqual(events.filter((event) => event.kind === 'stage').map((event) => event.stage),

@@ -13,6 +13,7 @@ import path from 'node:path';
 import { binary } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
 import { eventually, removeHome, sessionCalls, startDriver } from './support/webdriver.mjs';
+import { answerStatsConsent } from './support/stats_consent.mjs';
 
 describe('the window with the demo maker server over HTTPS', { timeout: 240_000 }, () => {
     let home;
@@ -37,6 +38,7 @@ describe('the window with the demo maker server over HTTPS', { timeout: 240_000 
             ...server.env,
         };
         delete env.VKT_DEVTOOLS;
+        answerStatsConsent(env.XDG_DATA_HOME);
         driver = await startDriver({ env, binary });
         page = sessionCalls(driver, await driver.startSession());
     });

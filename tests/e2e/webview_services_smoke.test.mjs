@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { startMakerServer } from './support/maker_server.mjs';
 import { eventually, processesWith, running, startDriver } from './support/webdriver.mjs';
+import { answerStatsConsent } from './support/stats_consent.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const binary = path.resolve(process.env.VKT_BINARY || path.join(here, '../../build/vkt-configurator'));
@@ -44,6 +45,7 @@ describe('the online services in the window', { timeout: 180_000 }, () => {
             XDG_RUNTIME_DIR: home,
         };
         delete env.VKT_DEVTOOLS;
+        answerStatsConsent(env.XDG_DATA_HOME);
         driver = await startDriver({ binary, env });
         await driver.startProgram(['--simulated-pedal']);
     });

@@ -12,6 +12,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { elementKey, eventually, removeHome, running, sessionCalls, sleep, startDriver } from './support/webdriver.mjs';
+import { answerStatsConsent } from './support/stats_consent.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../..');
@@ -161,6 +162,7 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         };
         delete env.VKT_DEVTOOLS;
         delete env.VKT_SERVER_CA;
+        answerStatsConsent(env.XDG_DATA_HOME);
         driver = await startDriver({ env, binary });
         await startProgram();
     });
@@ -396,6 +398,10 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         assert.match(marker, /^BRK: ≈ \d+\.\d kgACC: \d+%$/);
         await click('a[href="/dashboard"]');
         await eventually('the dashboard again', async () => (await webdriver('GET', `/session/${session}/url`)) === 'vkt://app/dashboard');
+        // The wizard greets an owner who has not declined it each time the dashboard opens.
+        await eventually('the wizard greeting again', wizardText);
+        assert.ok(await clickButton('Close Wizard'));
+        await eventually('the wizard closing', async () => !(await wizardText()));
     });
 
     it('opens the calibration wizard from the sidebar button', async () => {

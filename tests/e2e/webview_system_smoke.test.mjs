@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { writeRelease } from '../../tools/maker_server/services/app_update.mjs';
 import { binary as defaultBinary } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
-import { eventually, startDriver } from './support/webdriver.mjs';
+import { eventually, removeHome, startDriver } from './support/webdriver.mjs';
 
 const binary = path.resolve(defaultBinary);
 
@@ -52,7 +52,7 @@ describe('the System page in the real window', { timeout: 240_000 }, () => {
     after(async () => {
         await driver?.stop();
         await server?.stop();
-        if (home) fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+        if (home) await removeHome(home, path.join(home, 'cache'));
     });
 
     it('asks for consent over Setup, then shows the System page and the update dialog', async () => {

@@ -341,7 +341,9 @@ TEST_F(SimulatedFlash, RunsItsOwnFlashingProgramAndComesBackWithTheImageItTook) 
     EXPECT_FALSE(flash_firmware(state(), {image, false}, recorder.events(), simulated_settings()));
     EXPECT_EQ(stand_in.runs(), 1);
     EXPECT_EQ(program.runs(), 0) << "the real flashing program never runs for the simulated pedal";
-    EXPECT_THAT(stand_in.arguments(), ElementsAre("-d", "0483:a575,0483:ffff", "-a", "0", "-D", image.string()));
+    // It reads the checked bytes through the sealed copy, as the real program does.
+    EXPECT_THAT(stand_in.arguments(),
+                ElementsAre("-d", "0483:a575,0483:ffff", "-a", "0", "-D", ::testing::StartsWith("/dev/fd/")));
     EXPECT_EQ(recorder.percents().back(), 100);
     EXPECT_FALSE(fixture.pedal().plugged_in()) << "it restarts first";
 

@@ -62,7 +62,9 @@ TEST(SimulatedDfuUtil, RedrawsTheBarEachSecondAndReadsLikeTheRealProgram) {
     play_successful_download(console, 150000);
 
     std::vector<Json> events;
-    FlashOutputParser parser(FlashEvents([&events](const Json& event) { events.push_back(event); }));
+    // The parser keeps a reference to its events: they must outlive it.
+    const FlashEvents delivered([&events](const Json& event) { events.push_back(event); });
+    FlashOutputParser parser(delivered);
     OutputLineSplitter lines([&parser](std::string_view line) { parser.parse_line(std::string(line)); });
     lines.feed(console.standard_output);
     lines.finish();

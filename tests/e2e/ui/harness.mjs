@@ -9,6 +9,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { answerStatsConsent } from '../support/stats_consent.mjs';
+
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const binary = process.env.VKT_BINARY ?? path.join(repo, 'build/vkt-configurator');
 // The build puts Vite's output beside the program unless told otherwise.
@@ -62,8 +64,9 @@ function serveInterface(port) {
 
 // The program's headless face: JSON lines in, JSON lines out, answers by id. `program` may be a copy of the
 // program in a folder of the test's own; `env` joins the environment.
-function startCore(args, env, onPush, program = binary) {
+function startCore(args, env, onPush, program = binary, statsConsent = false) {
   const home = mkdtempSync(path.join(tmpdir(), 'vkt-ui-e2e-'));
+  if (statsConsent !== null) answerStatsConsent(path.join(home, 'data'), statsConsent);
   const child = spawn(program, ['--headless', ...args], {
     env: {
       ...process.env,
@@ -129,7 +132,8 @@ function programVersion() {
 // `env` joins the core's environment (a maker server's address, say); `program` may be a copy of the program
 // in a folder of the test's own. A `userDataDir` of the caller's survives `stop()`: a second harness on it and
 // on the first one's `port` (the page's origin, which its local storage belongs to) is the same computer
-// started again.
+// started again. `statsConsent` is the owner's earlier answer to the usage statistics question (null: not
+// asked yet, so the consent dialog greets the page).
 export async function startHarness({
   coreArgs = ['--simulated-pedal'],
   colorScheme = 'light',
@@ -138,6 +142,7 @@ export async function startHarness({
   userDataDir,
   port = 0,
   program,
+  statsConsent = false,
 } = {}) {
   const server = await serveInterface(port);
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -155,7 +160,7 @@ export async function startHarness({
     }
     page?.evaluate((object) => window.__vktBridge?.receive(object), pushed).catch(() => undefined);
   };
-  const core = startCore(coreArgs, env, push, program);
+  const core = startCore(coreArgs, env, push, program, statsConsent);
 
   const profileDir = userDataDir ?? mkdtempSync(path.join(tmpdir(), 'vkt-chromium-'));
   const context = await chromium.launchPersistentContext(profileDir, {

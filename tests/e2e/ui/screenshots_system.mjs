@@ -45,7 +45,7 @@ async function startUpdate(page) {
 try {
   for (const theme of ['light', 'dark']) {
     const env = { ...server.env, APPIMAGE: appimage };
-    const harness = await startHarness({ colorScheme: theme, env, coreArgs: ['--simulated-pedal=1.3.2'], viewport: { width: 1280, height: 900 } });
+    const harness = await startHarness({ colorScheme: theme, env, coreArgs: ['--simulated-pedal=1.3.2'], viewport: { width: 1280, height: 900 }, statsConsent: null });
     try {
       const { page } = harness;
       await harness.open('/');
@@ -87,6 +87,7 @@ try {
       program: failing.program,
       coreArgs: ['--simulated-pedal=1.3.2'],
       viewport: { width: 1280, height: 900 },
+      statsConsent: null,
     });
     try {
       const { page } = broken;

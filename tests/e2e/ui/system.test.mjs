@@ -72,7 +72,7 @@ describe('usage statistics and the application update', () => {
     const appimage = path.join(scratch, 'VKT.AppImage');
     writeFileSync(appimage, '#!/bin/sh\necho old\n');
     chmodSync(appimage, 0o700);
-    harness = await startHarness({ env: { ...server.env, APPIMAGE: appimage } });
+    harness = await startHarness({ env: { ...server.env, APPIMAGE: appimage }, statsConsent: null });
   });
   after(async () => {
     await harness?.stop();
@@ -179,7 +179,7 @@ describe('a firmware list and an update package that fail their checks', () => {
     appimage = path.join(scratch, 'VKT.AppImage');
     writeFileSync(appimage, '#!/bin/sh\necho old\n');
     chmodSync(appimage, 0o700);
-    harness = await startHarness({ env: { ...server.env, APPIMAGE: appimage } });
+    harness = await startHarness({ env: { ...server.env, APPIMAGE: appimage }, statsConsent: null });
   });
   after(async () => {
     await harness?.stop();
@@ -220,7 +220,7 @@ describe('firmware updates of the simulated pedal', () => {
 
   async function withPedal(transcript, run) {
     const copy = programReplaying(transcript);
-    const harness = await startHarness({ program: copy.program, env: server.env, coreArgs: ['--simulated-pedal=1.3.2'] });
+    const harness = await startHarness({ program: copy.program, env: server.env, coreArgs: ['--simulated-pedal=1.3.2'], statsConsent: null });
     try {
       await run(harness);
     } finally {
