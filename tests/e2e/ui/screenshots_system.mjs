@@ -25,6 +25,8 @@ const failing = programReplaying('writefail');
 const server = await startMakerServer({ demo: true, tls: true });
 
 async function connect(page) {
+  // An owner who has calibrated before: no wizard over the dashboard.
+  await page.evaluate(() => localStorage.setItem('vkt_skip_wizard', 'true'));
   await page.getByTestId('connect').click();
   await page.waitForURL('**/dashboard', WAIT);
 }
