@@ -12,7 +12,7 @@ import path from 'node:path';
 
 import { binary } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
-import { eventually, removeHome, sessionCalls, startDriver } from './support/webdriver.mjs';
+import { eventually, homeFolders, removeHome, sessionCalls, startDriver } from './support/webdriver.mjs';
 import { answerStatsConsent } from './support/stats_consent.mjs';
 
 describe('the window with the demo maker server over HTTPS', { timeout: 240_000 }, () => {
@@ -30,11 +30,7 @@ describe('the window with the demo maker server over HTTPS', { timeout: 240_000 
         stranger = await startMakerServer({ tls: true, data: home });
         const env = {
             ...process.env,
-            XDG_DATA_HOME: path.join(home, 'data'),
-            XDG_CACHE_HOME: path.join(home, 'cache'),
-            XDG_STATE_HOME: path.join(home, 'state'),
-            XDG_CONFIG_HOME: path.join(home, 'config'),
-            XDG_RUNTIME_DIR: home,
+            ...homeFolders(home),
             ...server.env,
         };
         delete env.VKT_DEVTOOLS;

@@ -12,7 +12,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { startMakerServer } from './support/maker_server.mjs';
-import { eventually, processesWith, running, startDriver } from './support/webdriver.mjs';
+import { eventually, homeFolders, processesWith, running, startDriver } from './support/webdriver.mjs';
 import { answerStatsConsent } from './support/stats_consent.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -38,11 +38,7 @@ describe('the online services in the window', { timeout: 180_000 }, () => {
             USERNAME: LOGIN,
             USER: LOGIN,
             LOGNAME: LOGIN,
-            XDG_DATA_HOME: path.join(home, 'data'),
-            XDG_CACHE_HOME: path.join(home, 'cache'),
-            XDG_STATE_HOME: path.join(home, 'state'),
-            XDG_CONFIG_HOME: path.join(home, 'config'),
-            XDG_RUNTIME_DIR: home,
+            ...homeFolders(home),
         };
         delete env.VKT_DEVTOOLS;
         answerStatsConsent(env.XDG_DATA_HOME);

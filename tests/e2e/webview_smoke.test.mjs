@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { elementKey, eventually, removeHome, running, sessionCalls, sleep, startDriver } from './support/webdriver.mjs';
+import { elementKey, eventually, homeFolders, removeHome, running, sessionCalls, sleep, startDriver } from './support/webdriver.mjs';
 import { answerStatsConsent } from './support/stats_consent.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -153,11 +153,7 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
         // The driver hands its environment to the program it starts.
         const env = {
             ...process.env,
-            XDG_DATA_HOME: path.join(home, 'data'),
-            XDG_CACHE_HOME: path.join(home, 'cache'),
-            XDG_STATE_HOME: path.join(home, 'state'),
-            XDG_CONFIG_HOME: path.join(home, 'config'),
-            XDG_RUNTIME_DIR: home,
+            ...homeFolders(home),
             VKT_SERVER_URL: serverUrl,
         };
         delete env.VKT_DEVTOOLS;

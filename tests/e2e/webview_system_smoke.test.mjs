@@ -12,7 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { writeRelease } from '../../tools/maker_server/services/app_update.mjs';
 import { binary as defaultBinary } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
-import { eventually, removeHome, startDriver } from './support/webdriver.mjs';
+import { eventually, homeFolders, removeHome, startDriver } from './support/webdriver.mjs';
 
 const binary = path.resolve(defaultBinary);
 
@@ -38,11 +38,7 @@ describe('the System page in the real window', { timeout: 240_000 }, () => {
             ...process.env,
             ...server.env,
             APPIMAGE: appimage,
-            XDG_DATA_HOME: path.join(home, 'data'),
-            XDG_CACHE_HOME: path.join(home, 'cache'),
-            XDG_STATE_HOME: path.join(home, 'state'),
-            XDG_CONFIG_HOME: path.join(home, 'config'),
-            XDG_RUNTIME_DIR: home,
+            ...homeFolders(home),
         };
         delete env.VKT_DEVTOOLS;
         driver = await startDriver({ binary, env });

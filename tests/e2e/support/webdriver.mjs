@@ -4,6 +4,7 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
+import path from 'node:path';
 
 export const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -30,6 +31,17 @@ export async function eventually(what, probe, timeoutMs = 15000) {
         if (Date.now() > deadline) throw new Error(`${what} did not happen in ${timeoutMs} ms; last: ${last}`);
         await sleep(100);
     }
+}
+
+// The program's own folders under a test's `home` (the driver hands its environment to the program it starts).
+export function homeFolders(home) {
+    return {
+        XDG_DATA_HOME: path.join(home, 'data'),
+        XDG_CACHE_HOME: path.join(home, 'cache'),
+        XDG_STATE_HOME: path.join(home, 'state'),
+        XDG_CONFIG_HOME: path.join(home, 'config'),
+        XDG_RUNTIME_DIR: home,
+    };
 }
 
 // Process ids below `root`, from /proc.
