@@ -69,6 +69,19 @@ describe('usage statistics and the application update', () => {
       firmware: '1.4.0',
       packages: [{ platform: 'linux-x86_64-appimage', fileName: 'VKT-1.3.0.AppImage', bytes: Buffer.alloc(4_000_000, 0x23) }],
     });
+    // The maker points at the new configurator from a notice too.
+    const now = Date.now();
+    writeFileSync(path.join(data, 'notices.json'), JSON.stringify({
+      notices: [{
+        id: 'configurator-1.3.0',
+        level: 'info',
+        title: 'A new configurator is out',
+        text: 'Version 1.3.0 starts faster.',
+        start: new Date(now - 86_400_000).toISOString(),
+        end: new Date(now + 86_400_000).toISOString(),
+        action: { kind: 'appUpdate', label: 'See the update' },
+      }],
+    }));
     const appimage = path.join(scratch, 'VKT.AppImage');
     writeFileSync(appimage, '#!/bin/sh\necho old\n');
     chmodSync(appimage, 0o700);
@@ -150,6 +163,17 @@ describe('usage statistics and the application update', () => {
     await dialog.waitFor({ state: 'detached' });
     await row.getByRole('button', { name: 'Restart to update' }).waitFor();
     assert.deepEqual(harness.pageErrors, []);
+  });
+
+  test("a notice's update button opens the update dialog while a newer configurator is known", async () => {
+    const { page } = harness;
+    await page.getByText('A new configurator is out').waitFor(TIMEOUT);
+    await page.getByRole('button', { name: 'See the update' }).click();
+    const dialog = page.getByTestId('update-dialog');
+    await dialog.waitFor(TIMEOUT);
+    assert.equal(await dialog.getByTestId('update-version').textContent(), 'v1.3.0');
+    await dialog.getByRole('button', { name: 'Later' }).click();
+    await dialog.waitFor({ state: 'detached' });
   });
 });
 

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 
 import { invoke, listen } from '../../bridge';
-import { AppUpdateContext } from '../../components/appUpdate';
+import { AppUpdateContext, useAppUpdate, useAppUpdateModel } from '../../components/appUpdate';
 import { BrakeForceProvider } from '../../components/brakeForce';
 import { DebugContext } from '../../components/debug';
 import { PageErrorBoundary } from '../../components/PageErrorBoundary';
@@ -74,23 +74,23 @@ export function DashboardLayout() {
       <AppUpdateContext.Provider value={updates}>
         <AvailabilityContext.Provider value={watcher}>
           <BrakeForceProvider>
-          <DebugContext.Provider value={{ showDebug, setShowDebug }}>
-            <div className="flex h-screen overflow-hidden">
-              <Sidebar expanded={expanded} />
-              <div className="flex min-w-0 flex-1 flex-col">
-                <Header onToggleSidebar={toggleSidebar} />
-                <Notices />
-                <main className="min-h-0 flex-1 overflow-y-auto">
-                  <Page />
-                </main>
+            <DebugContext.Provider value={{ showDebug, setShowDebug }}>
+              <div className="flex h-screen overflow-hidden">
+                <Sidebar expanded={expanded} />
+                <div className="flex min-w-0 flex-1 flex-col">
+                  <Header onToggleSidebar={toggleSidebar} />
+                  <NoticesWithUpdate />
+                  <main className="min-h-0 flex-1 overflow-y-auto">
+                    <Page />
+                  </main>
+                </div>
               </div>
-            </div>
-            <LeaveGuard />
-            <CloseGuard />
-            <SimulatedPedalPanel />
-            <SessionUpdateDialogs />
-            <PedalForStatistics />
-          </DebugContext.Provider>
+              <LeaveGuard />
+              <CloseGuard />
+              <SimulatedPedalPanel />
+              <SessionUpdateDialogs />
+              <PedalForStatistics />
+            </DebugContext.Provider>
           </BrakeForceProvider>
         </AvailabilityContext.Provider>
       </AppUpdateContext.Provider>
@@ -113,4 +113,11 @@ function Page() {
 function SessionUpdateDialogs() {
   const { dirty, loadedSlot } = useSessionState();
   return <UpdateDialogs dirty={dirty} loadedSlot={loadedSlot} />;
+}
+
+// The notices' "appUpdate" button works while a newer configurator is known, and opens the update dialog.
+function NoticesWithUpdate() {
+  const model = useAppUpdateModel();
+  const { offer } = useAppUpdate();
+  return <Notices appUpdate={{ newerKnown: offer !== null, open: () => model.openDialog() }} />;
 }
