@@ -64,9 +64,12 @@ describe('the System page in the real window', { timeout: 240_000 }, () => {
         await driver.execute("localStorage.setItem('vkt_skip_wizard', 'true'); return true;");
         await driver.click('[data-testid="connect"]');
         await eventually('the dashboard', async () => (await driver.url()) === 'vkt://app/dashboard');
-        // The sidebar comes with the dashboard's first paint.
-        await eventually('the sidebar link', async () => (await driver.click('a[href="/dashboard/system"]'), true));
-        const page = await eventually('the System page', () => driver.text('[data-testid="system-page"]'), 60_000);
+        // The sidebar grows while the pedal connects and the server answers (a click then can land on the
+        // link that moved under the pointer), so click again until the System page is the one shown.
+        const page = await eventually('the System page', async () => {
+            if ((await driver.url()) !== 'vkt://app/dashboard/system') await driver.click('a[href="/dashboard/system"]');
+            return driver.text('[data-testid="system-page"]');
+        }, 60_000);
         assert.match(page, /System & Diagnostics/);
         assert.match(page, /Manage hardware firmware, system drivers, and view device identity\./);
         assert.match(page, /Hardware Tools/);
