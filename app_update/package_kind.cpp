@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/build_settings.h"
+#include "app_update/package_kind_setting.h"
 #include "firmware/catalogue/catalogue_rules.h"
 
 namespace vkt::app_update {

@@ -19,7 +19,12 @@ set(VKT_BOOTLOADER_KEY_DIGEST_2 "e6d790f65427a4551b455e6bfc8a16a07478b62e095c62f
 # line, 152 characters). The default is the development key tools/keys/updater-dev.pub; the placeholder
 # "VKT_UPDATER_PUBKEY_NOT_SET" means a build without updates.
 set(VKT_UPDATER_PUBLIC_KEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQzRBNUNEMEZFMkQ5RTQ4QgpSV1NMNU5uaUQ4Mmx4Tlp5NENtdzJ4b05BeE1ZU1lnNzJVZHBORWlNbUswZmY4b04wU3JWOGh1TAo=" CACHE STRING "minisign public key for application updates")
-# The package kind this build is shipped as: deb, rpm, or empty for a plain build (AppImage is found at run time).
-set(VKT_PACKAGE_KIND "" CACHE STRING "Package kind recorded by the packaging target")
-
 configure_file(${CMAKE_SOURCE_DIR}/core/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/core/build_settings.h @ONLY)
+
+# The package kind this build is shipped as: deb, rpm, or empty for a plain build (AppImage is found at run
+# time). It has a header of its own, read by one source file, so that scripts/package switches it between
+# the two packages by recompiling that file alone.
+set(VKT_PACKAGE_KIND "" CACHE STRING "Package kind recorded in the program: deb, rpm or empty")
+set_property(CACHE VKT_PACKAGE_KIND PROPERTY STRINGS "" deb rpm)
+configure_file(${CMAKE_SOURCE_DIR}/app_update/package_kind_setting.h.in
+               ${CMAKE_BINARY_DIR}/generated/app_update/package_kind_setting.h @ONLY)

@@ -79,6 +79,9 @@ private:
 int run_window_face(const Options& options) {
     g_set_prgname("vkt-configurator");
     g_set_application_name(std::string(kProductName).c_str());
+    // The icon the package installs under hicolor, by the name the desktop entry gives, so that the window
+    // and the menu entry show the same one.
+    gtk_window_set_default_icon_name(std::string(kApplicationId).c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         std::cerr << "vkt-configurator: cannot open the display"

@@ -1,5 +1,5 @@
-// The licence notices shipped with the program name every package the interface ships, at the version the
-// lock file pins, so that a new or updated dependency cannot ship without its notice.
+// The licence notices that the build writes beside the program name every package the interface ships, at
+// the version the lock file pins, so that a new or updated dependency cannot ship without its notice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +13,8 @@
 namespace vkt {
 namespace {
 
-const std::filesystem::path kSourceRoot =
-    testing::source_tree();
+const std::filesystem::path kSourceRoot = testing::source_tree();
+const std::filesystem::path kBuildRoot = VKT_BUILD_DIR;
 
 std::string read(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -24,7 +24,7 @@ std::string read(const std::filesystem::path& path) {
 }
 
 TEST(LicenceNotices, NameEveryRuntimePackageOfTheInterface) {
-    auto notices = read(kSourceRoot / "packaging/licenses/THIRD-PARTY-NOTICES.txt");
+    auto notices = read(kBuildRoot / "licenses/THIRD-PARTY-NOTICES.txt");
     auto lock = Json::parse(read(kSourceRoot / "ui/package-lock.json"));
     ASSERT_FALSE(notices.empty());
     ASSERT_TRUE(lock.at("packages").contains("node_modules/react"));
