@@ -1,0 +1,251 @@
+import { Maximize2, Minimize2, RotateCcw } from 'lucide-react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+
+import { Button } from '../../components/Button';
+import { Switch } from '../../components/Switch';
+import { clampTravel, frameAt } from '../../lib/mechanism/frames';
+import { chartBadge, metrics, TRAVEL_STEP_DEG, travelText } from '../../lib/mechanism/readouts';
+import {
+  readReference,
+  readSession,
+  readSwitch,
+  TRAVEL_IN_MM_KEY,
+  wideKey,
+  writeReference,
+  writeSession,
+  writeSwitch,
+} from '../../lib/mechanism/stored';
+import { fillDefaults } from '../../lib/mechanism/stored';
+import type { Config, Pedal, PedalDescription } from '../../lib/mechanism/types';
+import type { ServerClient } from '../../lib/serverClient';
+import { SettingOption, SettingSlider } from './Controls';
+import { ForceChart } from './ForceChart';
+import { Mechanism } from './Mechanism';
+import { Metrics } from './Metrics';
+import { MySetups } from './MySetups';
+import { useSolveSession } from './useSolveSession';
+
+const BITE_ACTIONS = new Set(['biteUp', 'biteDown']);
+const REFERENCE_SET_MS = 900;
+
+export interface PedalViewProps {
+  pedal: Pedal;
+  client: ServerClient;
+  description: PedalDescription;
+  modelVersion: string;
+  // A configuration handed over from another view (an opened share code), applied once.
+  incoming: { config: Config; id: number } | null;
+}
+
+export function PedalView({ pedal, client, description, modelVersion, incoming }: PedalViewProps) {
+  const [startState] = useState(() => readSession(pedal, description.defaults));
+  const [travel, setTravel] = useState(startState.travel);
+  const travelRef = useRef(travel);
+  travelRef.current = travel;
+  const [session, view] = useSolveSession(pedal, client, startState.config, travelRef);
+  const [inMm, setInMm] = useState(() => readSwitch(TRAVEL_IN_MM_KEY));
+  const [wide, setWide] = useState(() => readSwitch(wideKey(pedal)));
+  const [reference, setReference] = useState(() => readReference(pedal));
+  const [referenceJustSet, setReferenceJustSet] = useState(false);
+  const phase = useRef<string | null>(null);
+  const lastAction = useRef<string | null>(null);
+
+  const config = view?.config ?? startState.config;
+  const answer = view?.answer ?? null;
+  const limit = answer?.travel?.limitDeg;
+  const shownTravel = clampTravel(travel, limit);
+  const frame = view?.preview ?? frameAt(view?.sweep ?? [], shownTravel);
+  const radius = answer?.travel?.footRadiusMm;
+
+  // The next phase of the clutch's bite actions comes with the answer to the last one.
+  useEffect(() => {
+    if (!answer?.editResult || !lastAction.current || !BITE_ACTIONS.has(lastAction.current)) return;
+    phase.current = answer.editResult.nextPhase ?? null;
+  }, [answer]);
+
+  const load = useCallback(
+    (loaded: Config) => {
+      setTravel(0);
+      travelRef.current = 0;
+      session?.reset(fillDefaults(description.defaults, loaded));
+    },
+    [session, description.defaults],
+  );
+
+  const lastIncoming = useRef<number | null>(null);
+  useEffect(() => {
+    if (!incoming || !session || lastIncoming.current === incoming.id) return;
+    lastIncoming.current = incoming.id;
+    load(incoming.config);
+  }, [incoming, session, load]);
+
+  const moveTravel = (deg: number) => {
+    setTravel(deg);
+    writeSession(pedal, view?.config ?? config, deg);
+  };
+
+  const setAsReference = () => {
+    const path = answer?.chart?.allPath;
+    if (!path) return;
+    writeReference(pedal, path, radius);
+    setReference({ path, radiusMm: typeof radius === 'number' && radius > 0 ? radius : null });
+    setReferenceJustSet(true);
+    setTimeout(() => setReferenceJustSet(false), REFERENCE_SET_MS);
+  };
+
+  const tune = (action: string) => {
+    lastAction.current = action;
+    if (BITE_ACTIONS.has(action) && phase.current) session?.edit({ type: 'tune', action, phase: phase.current });
+    else session?.edit({ type: 'tune', action });
+  };
+
+  const shownMetrics = useMemo(() => metrics(pedal, frame, answer, radius), [pedal, frame, answer, radius]);
+  const badge = chartBadge(pedal, answer, config, frame?.travelDeg ?? 0);
+
+  return (
+    <div className="space-y-5">
+      <div className={`grid gap-5 ${wide ? '' : 'lg:grid-cols-[minmax(0,22rem)_minmax(0,1fr)]'}`}>
+        <section className="space-y-4 rounded-xl border border-border bg-card p-5 shadow-sm" aria-label="Settings">
+          <div className="flex flex-wrap items-center gap-2">
+            <label className="text-sm" htmlFor={`starting-${pedal}`}>
+              Starting points
+            </label>
+            <select
+              id={`starting-${pedal}`}
+              data-testid="starting-points"
+              value=""
+              onChange={(event) => {
+                const preset = description.presets.find((entry) => entry.id === event.target.value);
+                if (preset) load(preset.config ?? description.defaults);
+              }}
+              className="min-w-0 flex-1 rounded-lg border border-border bg-background px-2 py-1 text-sm"
+            >
+              <option value="">Choose…</option>
+              {description.presets.map((preset) => (
+                <option key={preset.id} value={preset.id}>
+                  {preset.label}
+                </option>
+              ))}
+            </select>
+            <Button variant="ghost" className="px-2 py-1" onClick={() => load(description.defaults)} data-testid="reset-defaults">
+              <RotateCcw aria-hidden className="size-4" /> Reset defaults
+            </Button>
+          </div>
+          {Object.entries(description.sliders).map(([field, slider]) => (
+            <SettingSlider
+              key={field}
+              field={field}
+              slider={slider}
+              value={config[field]}
+              reach={answer?.sliderReach?.[field]}
+              onMove={(value) => session?.moveSlider(field, value, shownTravel)}
+              onRelease={() => session?.releaseSlider()}
+            />
+          ))}
+          {Object.entries(description.options).map(([field, option]) => (
+            <SettingOption key={field} field={field} option={option} value={config[field]} onChange={(value) => session?.edit({ type: 'set', field, value })} />
+          ))}
+          {description.tuneActions.length > 0 && (
+            <div className="space-y-1.5">
+              <div className="flex flex-wrap gap-2">
+                {description.tuneActions.map((action) => (
+                  <Button key={action.id} variant="outline" className="px-3 py-1.5" onClick={() => tune(action.id)} data-testid={`tune-${action.id}`}>
+                    {action.label}
+                  </Button>
+                ))}
+              </div>
+              {description.tuneHint && <p className="text-xs text-muted-foreground">{description.tuneHint}</p>}
+            </div>
+          )}
+          {view?.notice && (
+            <p data-testid="edit-notice" role="status" className={`text-sm ${view.notice.danger ? 'text-destructive' : 'text-primary'}`}>
+              {view.notice.message}
+            </p>
+          )}
+        </section>
+
+        <section className="space-y-4 rounded-xl border border-border bg-card p-5 shadow-sm" aria-label="Mechanism">
+          {view?.error && (
+            <div role="alert" data-testid="solve-error" className="flex items-center justify-between gap-3 rounded-lg border border-destructive/40 p-3 text-sm text-destructive">
+              <span>{view.error}</span>
+              <Button variant="outline" className="px-3 py-1" onClick={() => session?.retry()}>
+                Retry
+              </Button>
+            </div>
+          )}
+          <div className="flex items-center justify-end gap-3">
+            {view?.busy && <span className="text-xs text-muted-foreground" data-testid="solving">Solving…</span>}
+            <Button
+              variant="ghost"
+              className="px-2 py-1"
+              data-testid="wide-view"
+              onClick={() => {
+                writeSwitch(wideKey(pedal), !wide);
+                setWide(!wide);
+              }}
+            >
+              {wide ? <Minimize2 aria-hidden className="size-4" /> : <Maximize2 aria-hidden className="size-4" />}
+              {wide ? 'Narrower view' : 'Wider view'}
+            </Button>
+          </div>
+          <Mechanism pedal={pedal} config={config} frame={frame} answer={answer} />
+          <div className="space-y-1">
+            <div className="flex items-center justify-between gap-3 text-sm">
+              <label htmlFor={`travel-${pedal}`}>Pedal travel</label>
+              <span className="tabular-nums text-muted-foreground" data-testid="travel-text">
+                {travelText(shownTravel, radius)}
+              </span>
+            </div>
+            <input
+              id={`travel-${pedal}`}
+              data-testid="travel-slider"
+              type="range"
+              min={0}
+              max={description.chart.xMaxDeg}
+              step={TRAVEL_STEP_DEG}
+              value={travel}
+              onChange={(event) => moveTravel(Number(event.target.value))}
+              className="w-full accent-[var(--primary)]"
+            />
+            <div className="flex justify-end">
+              <Switch
+                checked={inMm}
+                onCheckedChange={(on) => {
+                  writeSwitch(TRAVEL_IN_MM_KEY, on);
+                  setInMm(on);
+                }}
+                aria-label="Travel in mm"
+              />
+              <span className="ml-2 text-xs text-muted-foreground">mm</span>
+            </div>
+          </div>
+        </section>
+      </div>
+
+      <div className="grid gap-5 lg:grid-cols-[minmax(0,1fr)_minmax(0,20rem)]">
+        <section className="space-y-3 rounded-xl border border-border bg-card p-5 shadow-sm">
+          <ForceChart
+            answer={answer}
+            frame={frame}
+            xMaxDeg={description.chart.xMaxDeg}
+            yTicksKgf={description.chart.yTicksKgf}
+            inMm={inMm}
+            reference={reference}
+            badge={badge}
+          />
+          <div className="flex flex-wrap items-center gap-3">
+            <Button variant="outline" className="px-3 py-1.5" onClick={setAsReference} disabled={!answer?.chart?.allPath} data-testid="set-reference">
+              {referenceJustSet ? 'Reference set' : 'Set as reference'}
+            </Button>
+            <p className="flex-1 text-xs text-muted-foreground">
+              The reference stays in the force chart as a faint line, so you can compare while you change settings. Nothing here is sent to your pedal.
+            </p>
+          </div>
+        </section>
+        <Metrics list={shownMetrics} />
+      </div>
+
+      <MySetups pedal={pedal} config={config} modelVersion={modelVersion} onLoad={load} />
+    </div>
+  );
+}

@@ -1,0 +1,150 @@
+import { beforeEach, describe, expect, test } from 'vitest';
+
+import { blend, clampTravel, frameAt, transformText, travelForForce } from './frames';
+import { chartBadge, metrics, travelStatus, travelText } from './readouts';
+import { fillDefaults, readSession, sessionKey } from './stored';
+import type { Frame, SolveAnswer } from './types';
+
+const sweep: Frame[] = [
+  { travelDeg: 0, footKgf: 2, flags: { validGeometry: true, springSafe: true }, render: { arm: [1, 0, 0, 1, 0, 0] } },
+  { travelDeg: 1, footKgf: 4, flags: { validGeometry: true, springSafe: true }, render: { arm: [0, 1, -1, 0, 10, 20] } },
+  { travelDeg: 1.2, footKgf: 4, flags: { validGeometry: true, springSafe: false }, render: { arm: [0, 1, -1, 0, 10, 20] } },
+  { travelDeg: 3, footKgf: 10, flags: { validGeometry: false, springSafe: false }, render: { arm: [0, 1, -1, 0, 30, 40], padGap: [1, 0, 0, 1, 0, 0] } },
+];
+
+describe('frames between the sweep', () => {
+  test.each([
+    { travel: -1, foot: 2, valid: true },
+    { travel: 0.25, foot: 2.5, valid: true },
+    { travel: 1, foot: 4, valid: true },
+    { travel: 2, foot: 4 + (6 * 0.8) / 1.8, valid: true },
+    { travel: 2.2, foot: 4 + 6 / 1.8, valid: false },
+    { travel: 9, foot: 10, valid: false },
+  ])('at $travel° the foot force is $foot', ({ travel, foot, valid }) => {
+    const frame = frameAt(sweep, travel)!;
+    expect(frame.footKgf).toBeCloseTo(foot, 9);
+    expect(frame.flags?.validGeometry).toBe(valid);
+  });
+
+  test('transforms blend number by number, and a part only one side has comes from the nearer frame', () => {
+    const middle = frameAt(sweep, 2)!;
+    expect(middle.travelDeg).toBe(2);
+    const arm = middle.render!.arm as number[];
+    expect(arm.map((n) => Number(n.toFixed(6)))).toEqual([0, 1, -1, 0, 10 + 20 * (0.8 / 1.8), 20 + 20 * (0.8 / 1.8)].map((n) => Number(n.toFixed(6))));
+    expect(middle.render!.padGap).toBeUndefined();
+    expect(frameAt(sweep, 2.9)!.render!.padGap).toEqual([1, 0, 0, 1, 0, 0]);
+  });
+
+  test('blend keeps texts and lists of other lengths from the nearer side', () => {
+    expect(blend('a', 'b', 0.4)).toBe('a');
+    expect(blend([1, 2], [3], 0.6)).toEqual([3]);
+    expect(blend({ x: 0, y: null }, { x: 10, y: 5 }, 0.3)).toEqual({ x: 3, y: null });
+  });
+
+  test('an empty sweep has no frame', () => expect(frameAt([], 3)).toBeNull());
+
+  test.each([
+    { force: 1, travel: 0 },
+    { force: 3, travel: 0.5 },
+    { force: 4, travel: 1 },
+    { force: 7, travel: 1.2 + 1.8 / 2 },
+    { force: 50, travel: 3 },
+  ])('the travel where the sweep needs $force kgf is $travel°', ({ force, travel }) => {
+    expect(travelForForce(sweep, force)).toBeCloseTo(travel, 9);
+  });
+
+  test.each([
+    { travel: -2, limit: 10, shown: 0 },
+    { travel: 12, limit: 10, shown: 10 },
+    { travel: 4, limit: undefined, shown: 4 },
+  ])('travel $travel with limit $limit shows $shown', ({ travel, limit, shown }) => expect(clampTravel(travel, limit)).toBe(shown));
+
+  test.each([
+    { transform: [1, 0, 0, 1, 5, -2.5], text: 'matrix(1 0 0 1 5 -2.5)' },
+    { transform: 'rotate(30)', text: 'rotate(30)' },
+    { transform: [1, 0, 0, 1, 5], text: null },
+    { transform: [1, 0, 0, 1, 5, Number.NaN], text: null },
+  ])('transform $transform draws as $text', ({ transform, text }) => expect(transformText(transform)).toBe(text));
+});
+
+describe('read-outs', () => {
+  test.each([
+    { deg: 12.34, radius: 200, text: '12.3° · 43.1 mm' },
+    { deg: 0, radius: undefined, text: '0.0°' },
+    { deg: 5, radius: 0, text: '5.0°' },
+  ])('travel text $deg° at radius $radius', ({ deg, radius, text }) => expect(travelText(deg, radius)).toBe(text));
+
+  test.each([
+    { flags: { validGeometry: false, clearanceSafe: false }, text: 'Linkage geometry limit reached' },
+    { flags: { clearanceSafe: false, atMechanicalLimit: true }, text: 'Spring & bell-crank collision' },
+    { flags: { atMechanicalLimit: true, springOverload: true }, text: 'Bell-crank travel collision' },
+    { flags: { springOverload: true, loadCellSafe: false }, text: 'Blue-spring force overload' },
+    { flags: { loadCellSafe: false }, text: 'Load-cell force limit' },
+    { flags: { validGeometry: true, clearanceSafe: true, loadCellSafe: true }, text: 'Valid geometry' },
+  ])('the brake reads "$text"', ({ flags, text }) => {
+    expect(travelStatus('brake', { travelDeg: 0, flags }, null).text).toBe(text);
+  });
+
+  test('the clutch warns of the tie-rod, and an invalid geometry shows its reason', () => {
+    const answer = (summary: object, extra = {}) => ({ config: {}, frames: [], summary, ...extra }) as SolveAnswer;
+    expect(travelStatus('clutch', null, answer({ tieRodCollision: true })).text).toBe('Possible tie-rod collision');
+    expect(travelStatus('clutch', null, answer({ tieRodCollision: false })).text).toBe('Valid geometry');
+    expect(travelStatus('throttle', null, answer({}, { validGeometry: false, reason: 'The spring comes off its seat.' })).text).toBe(
+      'The spring comes off its seat.',
+    );
+  });
+
+  test('metrics format their values, mark danger and show "—" for what is missing', () => {
+    const frame: Frame = { travelDeg: 4, footKgf: 12.345, springForceN: 301.6, clearanceMm: 0.3, flags: { springSafe: false, clearanceSafe: false } };
+    const brake = metrics('brake', frame, null, 200);
+    expect(brake.map((m) => [m.label, m.value, m.tone])).toEqual([
+      ['Foot force at current angle', '12.3 kgf', 'danger'],
+      ['Spring force', '302 N', 'normal'],
+      ['Pedal travel', '4.0° · 14.0 mm', 'normal'],
+      ['Tie-rod clearance', '0.30 mm', 'danger'],
+    ]);
+    const throttle = metrics('throttle', { travelDeg: 1, compressionMm: 44, flags: { springOverload: true } }, null, undefined);
+    expect(throttle.map((m) => [m.value, m.tone, m.status?.text])).toEqual([
+      ['—', 'danger', undefined],
+      ['—', 'normal', undefined],
+      ['1.0°', 'normal', 'Valid geometry'],
+      ['44.0 mm', 'danger', 'Spring force overload'],
+    ]);
+  });
+
+  test.each([
+    { ptd: false, summary: { ptdEndDeg: null, spacerFirm: null }, travel: 0, badge: 'No pad gap stage' },
+    { ptd: true, summary: { ptdEndDeg: null, spacerFirm: null }, travel: 0, badge: 'Pad gap stays open' },
+    { ptd: true, summary: { ptdEndDeg: 30, spacerFirm: null }, travel: 0, badge: 'Pad gap stays open' },
+    { ptd: true, summary: { ptdEndDeg: 8.12, spacerFirm: null }, travel: 2, badge: 'Pad gap closes at ~8.1°' },
+    { ptd: true, summary: { ptdEndDeg: 8.12, spacerFirm: { travelDeg: 14.26, footKgf: 80 } }, travel: 9, badge: 'Pad gap closed at 8.1° · firm at ~14.3°' },
+  ])('brake badge "$badge"', ({ ptd, summary, travel, badge }) => {
+    const answer = { config: {}, frames: [], summary, travel: { limitDeg: 18 } } as SolveAnswer;
+    expect(chartBadge('brake', answer, { ptd }, travel)).toBe(badge);
+  });
+
+  test('clutch badge shows its peak', () => {
+    const answer = { config: {}, frames: [], summary: { peak: { footKgf: 6.73, travelDeg: 12.71 } } } as SolveAnswer;
+    expect(chartBadge('clutch', answer, {}, 0)).toBe('Peak 6.7 kgf @ 12.7°');
+  });
+});
+
+describe('the stored session', () => {
+  beforeEach(() => localStorage.clear());
+
+  test('each field takes the stored value only when it has the same kind', () => {
+    const defaults = { BJ: 45, springs: 'HS', ptd: true, preload: 60 };
+    const stored = { BJ: '50', springs: 'HH', ptd: 1, preload: null, extra: 3 };
+    expect(fillDefaults(defaults, stored)).toEqual({ BJ: 45, springs: 'HH', ptd: true, preload: 60 });
+    expect(fillDefaults(defaults, [1, 2])).toEqual(defaults);
+  });
+
+  test.each([
+    { stored: '{"config":{"BJ":50},"travel":4.5}', config: { BJ: 50 }, travel: 4.5 },
+    { stored: '{"config":{"BJ":"x"},"travel":-1}', config: { BJ: 45 }, travel: 0 },
+    { stored: 'not json', config: { BJ: 45 }, travel: 0 },
+  ])('reads $stored', ({ stored, config, travel }) => {
+    localStorage.setItem(sessionKey('brake'), stored);
+    expect(readSession('brake', { BJ: 45 })).toEqual({ config, travel });
+  });
+});
