@@ -44,6 +44,9 @@ describe('Mechanical Setup with the maker server', () => {
     const brake = page.getByTestId('pedal-brake');
     await brake.getByTestId('chart-badge').filter({ hasText: /^Pad gap closes at ~\d+\.\d°$/ }).waitFor(TIMEOUT);
     assert.equal(await page.evaluate(() => localStorage.getItem('vktBetaPedalTab')), 'brake');
+    // The drawing places every fitted part of the brake, back to front.
+    const parts = await brake.getByTestId('mechanism').locator('[data-part]').evaluateAll((nodes) => nodes.map((node) => node.dataset.part));
+    assert.deepEqual(parts, ['base', 'endStop', 'loadCell', 'padGap', 'spring2', 'spring1', 'plunger', 'bellCrank', 'tieRod', 'arm', 'face']);
     // Each pedal asked for its sweep once, with its whole configuration and no edit.
     for (const pedal of ['throttle', 'brake', 'clutch']) {
       const first = solves.find((body) => body.pedal === pedal);

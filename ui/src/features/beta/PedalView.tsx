@@ -118,7 +118,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
                 const preset = description.presets.find((entry) => entry.id === event.target.value);
                 if (preset) load(preset.config ?? description.defaults);
               }}
-              className="min-w-0 flex-1 rounded-lg border border-border bg-background px-2 py-1 text-sm"
+              className="min-w-[10rem] rounded-lg border border-border bg-background px-2 py-1 text-sm"
             >
               <option value="">Choose…</option>
               {description.presets.map((preset) => (
@@ -188,7 +188,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
               {wide ? 'Narrower view' : 'Wider view'}
             </Button>
           </div>
-          <Mechanism pedal={pedal} config={config} frame={frame} answer={answer} />
+          <Mechanism pedal={pedal} config={config} frame={frame} answer={answer} restFrame={view?.sweep[0] ?? null} />
           <div className="space-y-1">
             <div className="flex items-center justify-between gap-3 text-sm">
               <label htmlFor={`travel-${pedal}`}>Pedal travel</label>

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, test } from 'vitest';
 
+import { applyMatrix, intoFrame, overloadedSprings, placedParts, springColour, unstretched, type Matrix } from './drawing';
 import { blend, clampTravel, frameAt, transformText, travelForForce } from './frames';
 import { chartBadge, metrics, travelStatus, travelText } from './readouts';
 import { fillDefaults, readSession, sessionKey } from './stored';
@@ -146,5 +147,45 @@ describe('the stored session', () => {
   ])('reads $stored', ({ stored, config, travel }) => {
     localStorage.setItem(sessionKey('brake'), stored);
     expect(readSession('brake', { BJ: 45 })).toEqual({ config, travel });
+  });
+});
+
+describe('the drawing', () => {
+  test('parts come in drawing order, moving ones from the frame, fixed ones from the answer, unknown and broken ones left out', () => {
+    const answer = { config: {}, frames: [], staticRender: { endStop: [1, 0, 0, 1, 5, 5], base: [1, 0, 0, 1, 0, 0] } } as unknown as SolveAnswer;
+    const frame = { travelDeg: 0, render: { face: [1, 0, 0, 1, 1, 1], arm: [1, 0, 0, 1, 0, 0], wing: [1, 0, 0, 1, 0, 0], tieRod: [1, 0] } } as unknown as Frame;
+    expect(placedParts(frame, answer).map((entry) => entry.part)).toEqual(['base', 'endStop', 'arm', 'face']);
+    expect(placedParts(null, null)).toEqual([]);
+  });
+
+  test('a stretched part keeps its direction and position without its stretch', () => {
+    const { matrix, stretch } = unstretched([0, 0.8, -1, 0, 3, 4]);
+    expect(stretch).toBeCloseTo(0.8, 12);
+    expect(matrix.map((n) => Number(n.toFixed(12)))).toEqual([0, 1, -1, 0, 3, 4]);
+  });
+
+  test('a point of the drawing goes into a part frame and back', () => {
+    const matrix: Matrix = [0.6, -0.8, 0.8, 0.6, 120, -30];
+    const local = intoFrame(matrix, 10, 20)!;
+    expect(applyMatrix(matrix, local[0], local[1]).map((n) => Number(n.toFixed(9)))).toEqual([10, 20]);
+    expect(intoFrame([0, 0, 0, 0, 1, 1], 1, 1)).toBeNull();
+  });
+
+  test.each([
+    { pedal: 'brake' as const, springs: 'HS', overloaded: true, warned: ['spring2'] },
+    { pedal: 'brake' as const, springs: 'SS', overloaded: true, warned: ['spring1', 'spring2'] },
+    { pedal: 'brake' as const, springs: 'HS', overloaded: false, warned: [] },
+    { pedal: 'clutch' as const, springs: undefined, overloaded: true, warned: ['spring'] },
+  ])('$pedal $springs overloaded=$overloaded warns at $warned', ({ pedal, springs, overloaded, warned }) => {
+    expect(overloadedSprings(pedal, springs, overloaded)).toEqual(warned);
+  });
+
+  test.each([
+    { springs: 'HS', part: 'spring1' as const, colour: 'red' },
+    { springs: 'HS', part: 'spring2' as const, colour: 'blue' },
+    { springs: 'SS', part: 'spring1' as const, colour: 'blue' },
+    { springs: 'HH', part: 'spring2' as const, colour: 'red' },
+  ])('brake springs $springs: $part is $colour', ({ springs, part, colour }) => {
+    expect(springColour('brake', part, { springs })).toBe(colour);
   });
 });

@@ -1,0 +1,44 @@
+// Takes the Mechanical Setup screenshots in docs/screenshots, light and dark, against the simulated pedal and
+// tools/maker-server's mechanism model: the brake's mechanism at rest, half way and at its end-stop, the
+// clutch at its bite point and the throttle pressed, and the whole brake page.
+// Run: VKT_BINARY=build/vkt-configurator node tests/e2e/ui/screenshots_mechanism.mjs [folder]
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { startMakerServer } from '../support/maker_server.mjs';
+import { startOnDashboard } from './harness.mjs';
+
+const folder = process.argv[2] ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../docs/screenshots');
+const TIMEOUT = { timeout: 15000 };
+const server = await startMakerServer();
+try {
+  for (const theme of ['light', 'dark']) {
+    const harness = await startOnDashboard({ colorScheme: theme, env: { VKT_SERVER_URL: server.baseUrl }, viewport: { width: 1280, height: 1000 } });
+    try {
+      const { page } = harness;
+      const shot = (name, target = page) => target.screenshot({ path: path.join(folder, `${name}-${theme}.png`) });
+      await page.getByRole('link', { name: 'Mechanical Setup' }).click();
+      const show = async (pedal, travels) => {
+        await page.getByTestId(`tab-${pedal}`).click();
+        const view = page.getByTestId(`pedal-${pedal}`);
+        await view.getByTestId('chart-safe').waitFor(TIMEOUT);
+        for (const [name, travel] of travels) {
+          await view.getByTestId('travel-slider').fill(String(travel));
+          await page.waitForTimeout(150);
+          await shot(name, view.getByTestId('mechanism'));
+        }
+        return view;
+      };
+      await show('clutch', [['mechanism-clutch-bite', 12.5]]);
+      await show('throttle', [['mechanism-throttle-pressed', 15]]);
+      await show('brake', [['mechanism-brake-rest', 0], ['mechanism-brake-half', 9], ['mechanism-brake-end', 18]]);
+      await page.getByTestId('pedal-brake').getByTestId('travel-slider').fill('10');
+      await page.waitForTimeout(150);
+      await shot('mechanical-setup');
+    } finally {
+      await harness.stop();
+    }
+  }
+} finally {
+  await server.stop();
+}
