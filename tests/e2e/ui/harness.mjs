@@ -133,7 +133,8 @@ function programVersion() {
 // in a folder of the test's own. A `userDataDir` of the caller's survives `stop()`: a second harness on it and
 // on the first one's `port` (the page's origin, which its local storage belongs to) is the same computer
 // started again. `statsConsent` is the owner's earlier answer to the usage statistics question (null: not
-// asked yet, so the consent dialog greets the page).
+// asked yet, so the consent dialog greets the page). `trustServerCertificate` lets the page reach a maker server
+// over https with its own certificate, as the window does when VKT_SERVER_CA names it.
 export async function startHarness({
   coreArgs = ['--simulated-pedal'],
   colorScheme = 'light',
@@ -143,6 +144,7 @@ export async function startHarness({
   port = 0,
   program,
   statsConsent = false,
+  trustServerCertificate = false,
 } = {}) {
   const server = await serveInterface(port);
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -172,6 +174,7 @@ export async function startHarness({
     ],
     viewport,
     colorScheme,
+    ignoreHTTPSErrors: trustServerCertificate,
   });
   page = context.pages()[0] ?? (await context.newPage());
   const pageErrors = [];

@@ -1,6 +1,6 @@
 // The Mechanical Setup page in Chromium against the real core with the simulated pedal and
 // tools/maker-server's mechanism model: the three views, a brake slider changing the chart and the figures,
-// the stored session, and a server that stops answering.
+// the stored session, a server that stops answering, My setups with their file, and setups shared as codes.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -21,8 +21,9 @@ describe('Mechanical Setup with the maker server', () => {
   const solves = [];
 
   before(async () => {
-    server = await startMakerServer();
-    harness = await startOnDashboard({ env: { VKT_SERVER_URL: server.baseUrl } });
+    // Over https, so that the core offers share codes.
+    server = await startMakerServer({ tls: true });
+    harness = await startOnDashboard({ env: server.env, trustServerCertificate: true });
     page = harness.page;
     page.on('request', (request) => {
       const solve = /\/(\w+)\/solve$/.exec(request.url());
@@ -111,6 +112,94 @@ describe('Mechanical Setup with the maker server', () => {
     await brake.getByTestId('solve-error').getByRole('button', { name: 'Retry' }).click();
     await brake.getByTestId('solve-error').waitFor({ state: 'detached', ...TIMEOUT });
     await brake.getByTestId('chart-badge').filter({ hasText: 'No pad gap stage' }).waitFor(TIMEOUT);
+    assert.deepEqual(harness.pageErrors, []);
+  });
+
+  test('saves a setup in a slot and loads it again; an empty slot says so', async () => {
+    const brake = page.getByTestId('pedal-brake');
+    const slot1 = brake.getByTestId('setup-slot-1');
+    await slot1.getByRole('textbox').fill('Track day');
+    await slot1.getByRole('textbox').blur();
+    await brake.getByTestId('setup-save-1').click();
+    await brake.getByTestId('setup-save-1').filter({ hasText: 'Saved' }).waitFor();
+    const saved = await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaBrakePreset1')));
+    assert.equal(saved.name, 'Track day');
+    assert.deepEqual([saved.settings.springs, saved.settings.BJ, saved.settings.ptd], ['SS', 39.5, false]);
+    await brake.getByTestId('setup-save-1').filter({ hasText: 'Save' }).waitFor();
+
+    await brake.getByTestId('option-springs').getByRole('button', { name: 'Red + Red' }).click();
+    await brake.getByTestId('tune-softer').click();
+    await brake.getByTestId('value-BJ').filter({ hasText: '42.0 mm' }).waitFor(TIMEOUT);
+    await brake.getByTestId('setup-load-1').click();
+    await brake.getByTestId('value-BJ').filter({ hasText: '39.5 mm' }).waitFor(TIMEOUT);
+    await brake.getByTestId('option-springs').getByRole('button', { name: 'Blue + Blue', pressed: true }).waitFor();
+    await brake.getByTestId('travel-text').filter({ hasText: /^0\.0°/ }).waitFor();
+    await brake.getByTestId('setup-load-3').click();
+    await brake.getByTestId('setup-load-3').filter({ hasText: 'Empty' }).waitFor();
+  });
+
+  test('exports the three slots to a file and imports them back; a file of another pedal is refused', async () => {
+    const brake = page.getByTestId('pedal-brake');
+    const saved = [];
+    harness.override('save_file', (_, args) => (saved.push(args), { ok: `/tmp/${args.suggestedName}` }), { instead: true });
+    await brake.getByTestId('setups-export').click();
+    for (let i = 0; i < 50 && saved.length === 0; i++) await page.waitForTimeout(100);
+    harness.clearOverride('save_file');
+    assert.equal(saved.length, 1);
+    assert.equal(saved[0].suggestedName, 'vktBetaBrakePresets.json');
+    const file = JSON.parse(saved[0].contents);
+    assert.deepEqual([file.format, file.version, file.slots.length, file.slots[0].name, file.slots[1]], ['VKT Brake Configurator Presets', 1, 3, 'Track day', null]);
+
+    // Into the clutch: another pedal's file changes nothing.
+    await page.getByTestId('tab-clutch').click();
+    const clutch = page.getByTestId('pedal-clutch');
+    await clutch.getByTestId('setups-file').setInputFiles({ name: 'vktBetaBrakePresets.json', mimeType: 'application/json', buffer: Buffer.from(saved[0].contents) });
+    await clutch.getByTestId('setups-file-note').filter({ hasText: 'Invalid file' }).waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('vktBetaClutchPreset1')), null);
+
+    // Back into the brake, after the slots changed: the file's slots replace them.
+    await page.getByTestId('tab-brake').click();
+    await brake.getByTestId('setup-save-2').click();
+    await page.evaluate(() => localStorage.removeItem('vktBetaBrakePreset1'));
+    await brake.getByTestId('setups-file').setInputFiles({ name: 'vktBetaBrakePresets.json', mimeType: 'application/json', buffer: Buffer.from(saved[0].contents) });
+    await brake.getByTestId('setups-file-note').filter({ hasText: 'Imported' }).waitFor();
+    assert.equal(await brake.getByTestId('setup-slot-1').getByRole('textbox').inputValue(), 'Track day');
+    assert.deepEqual(await page.evaluate(() => [JSON.parse(localStorage.getItem('vktBetaBrakePreset1')).name, localStorage.getItem('vktBetaBrakePreset2')]), ['Track day', null]);
+  });
+
+  test('shares the brake setup as a code and opens it from the clutch tab in the brake tab', async () => {
+    const brake = page.getByTestId('pedal-brake');
+    // The share takes the name of the slot loaded last.
+    await brake.getByTestId('setup-load-1').click();
+    await brake.getByTestId('setup-share').click();
+    const sharing = page.getByTestId('share-dialog');
+    await sharing.getByRole('heading', { name: 'Share this brake setup' }).waitFor();
+    assert.equal(await sharing.getByTestId('share-name').inputValue(), 'Track day');
+    await sharing.getByTestId('share-submit').click();
+    await sharing.getByTestId('share-code').waitFor(TIMEOUT);
+    const code = (await sharing.getByTestId('share-code').textContent()).replace(/\s/g, '');
+    assert.match(code, /^S-/);
+    await sharing.getByRole('button', { name: 'Done' }).click();
+
+    // Change the brake, then open the code where it does not belong.
+    await brake.getByTestId('tune-softer').click();
+    await brake.getByTestId('value-BJ').filter({ hasText: '42.0 mm' }).waitFor(TIMEOUT);
+    await page.getByTestId('tab-clutch').click();
+    await page.getByTestId('pedal-clutch').getByTestId('setup-open-code').click();
+    await page.getByTestId('open-code-field').fill(code);
+    await page.getByTestId('open-code-submit').click();
+    const opened = page.getByTestId('opened-setup-dialog');
+    await opened.getByText('This code is a brake setup.').waitFor(TIMEOUT);
+    assert.equal(await opened.getByTestId('opened-setup-name').textContent(), 'Track day');
+    await opened.getByText(/^Brake setup, shared /).waitFor();
+    await opened.getByTestId('opened-setup-hand-over').click();
+
+    // The brake tab takes it over and loads it.
+    await page.getByTestId('tab-brake').and(page.locator('[aria-selected=true]')).waitFor();
+    const handed = page.getByTestId('opened-setup-dialog');
+    await handed.getByText('Loading puts the settings on this page only: your saved setups and your pedal stay as they are.').waitFor();
+    await handed.getByTestId('opened-setup-load').click();
+    await brake.getByTestId('value-BJ').filter({ hasText: '39.5 mm' }).waitFor(TIMEOUT);
     assert.deepEqual(harness.pageErrors, []);
   });
 });

@@ -3,12 +3,11 @@ import { useContext, useEffect, useMemo, useState } from 'react';
 import { Button } from '../../components/Button';
 import { AvailabilityContext, useServerAvailability } from '../../components/serverAvailability';
 import { readTab, TAB_KEY } from '../../lib/mechanism/stored';
-import { pedalDescription, PEDALS, type Config, type Pedal } from '../../lib/mechanism/types';
+import { pedalDescription, PEDALS, type Pedal } from '../../lib/mechanism/types';
 import { writeText } from '../../lib/storage';
+import { SHARED_SETUP_EVENT, SHOW_PEDAL_TAB_EVENT, type OpenedSetup } from './OpenedSetupDialog';
 import { PedalView } from './PedalView';
 
-export const SHOW_PEDAL_TAB_EVENT = 'vkt:show-pedal-tab';
-export const SHARED_SETUP_EVENT = 'vkt:shared-setup';
 
 const TAB_LABELS: Record<Pedal, string> = { throttle: 'Throttle', brake: 'Brake', clutch: 'Clutch' };
 const isPedal = (value: unknown): value is Pedal => value === 'throttle' || value === 'brake' || value === 'clutch';
@@ -18,7 +17,7 @@ export default function BetaPage() {
   const availability = useServerAvailability();
   const watcher = useContext(AvailabilityContext);
   const [tab, setTab] = useState<Pedal>(readTab);
-  const [incoming, setIncoming] = useState<Partial<Record<Pedal, { config: Config; id: number }>>>({});
+  const [incoming, setIncoming] = useState<Partial<Record<Pedal, { share: OpenedSetup; id: number }>>>({});
 
   const show = (pedal: Pedal) => {
     writeText(TAB_KEY, pedal);
@@ -32,10 +31,10 @@ export default function BetaPage() {
     };
     const onShared = (event: Event) => {
       const detail = (event as CustomEvent<{ pedal?: unknown; item?: unknown }>).detail;
-      const config = (detail?.item as { config?: unknown } | undefined)?.config;
-      if (!isPedal(detail?.pedal) || typeof config !== 'object' || config === null) return;
+      const share = detail?.item as OpenedSetup | undefined;
+      if (!isPedal(detail?.pedal) || share?.kind !== 'mechanical-setup' || share.pedal !== detail.pedal) return;
       const pedal = detail.pedal;
-      setIncoming((before) => ({ ...before, [pedal]: { config: config as Config, id: (before[pedal]?.id ?? 0) + 1 } }));
+      setIncoming((before) => ({ ...before, [pedal]: { share, id: (before[pedal]?.id ?? 0) + 1 } }));
     };
     window.addEventListener(SHOW_PEDAL_TAB_EVENT, onShow);
     window.addEventListener(SHARED_SETUP_EVENT, onShared);

@@ -23,6 +23,7 @@ import { ForceChart } from './ForceChart';
 import { Mechanism } from './Mechanism';
 import { Metrics } from './Metrics';
 import { MySetups } from './MySetups';
+import type { OpenedSetup } from './OpenedSetupDialog';
 import { useSolveSession } from './useSolveSession';
 
 const BITE_ACTIONS = new Set(['biteUp', 'biteDown']);
@@ -33,8 +34,8 @@ export interface PedalViewProps {
   client: ServerClient;
   description: PedalDescription;
   modelVersion: string;
-  // A configuration handed over from another view (an opened share code), applied once.
-  incoming: { config: Config; id: number } | null;
+  // A shared setup handed over from another pedal's view, offered for loading here.
+  incoming: { share: OpenedSetup; id: number } | null;
 }
 
 export function PedalView({ pedal, client, description, modelVersion, incoming }: PedalViewProps) {
@@ -71,13 +72,6 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
     },
     [session, description.defaults],
   );
-
-  const lastIncoming = useRef<number | null>(null);
-  useEffect(() => {
-    if (!incoming || !session || lastIncoming.current === incoming.id) return;
-    lastIncoming.current = incoming.id;
-    load(incoming.config);
-  }, [incoming, session, load]);
 
   const moveTravel = (deg: number) => {
     setTravel(deg);
@@ -245,7 +239,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
         <Metrics list={shownMetrics} />
       </div>
 
-      <MySetups pedal={pedal} config={config} modelVersion={modelVersion} onLoad={load} />
+      <MySetups pedal={pedal} config={config} modelVersion={modelVersion} onLoad={load} handedOver={incoming} />
     </div>
   );
 }
