@@ -83,7 +83,12 @@ describe('brake force with the maker server', () => {
   });
 
   test('writes the foot force table, turns foot force mode off and on, and the pedal keeps each table', async () => {
-    await page.getByTestId('write-foot-force-table').click();
+    // The table is written for the brake's setup on the Mechanical Setup page.
+    await page.getByRole('link', { name: 'Mechanical Setup' }).click();
+    await page.getByTestId('tab-brake').click();
+    await page.getByTestId('pedal-brake').getByTestId('foot-force-on').click();
+    await page.getByTestId('foot-force-mode-note').filter({ hasText: 'Saved on your pedal.' }).waitFor(TIMEOUT);
+    await page.getByRole('link', { name: 'Calibration & Curves' }).click();
     const toggle = page.getByTestId('foot-force-mode');
     await toggle.and(page.locator('[data-state="checked"]')).waitFor(TIMEOUT);
     const built = written.at(-1);

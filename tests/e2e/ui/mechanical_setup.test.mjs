@@ -202,4 +202,54 @@ describe('Mechanical Setup with the maker server', () => {
     await brake.getByTestId('value-BJ').filter({ hasText: '39.5 mm' }).waitFor(TIMEOUT);
     assert.deepEqual(harness.pageErrors, []);
   });
+
+  test('turns foot force mode on for the built brake and reads the table back from the pedal', async () => {
+    const brake = page.getByTestId('pedal-brake');
+    const written = [];
+    harness.override('write_brake_linearization', (real, args) => {
+      written.push(args.linearization);
+      return real;
+    });
+    // The setup on the page is not the VKT standard this computer assumes: the warning lists what differs.
+    const warning = brake.getByTestId('not-built');
+    await warning.getByText('Not how your brake is built (VKT standard assumed)').waitFor(TIMEOUT);
+    assert.match(await warning.getByTestId('changed-rows').textContent(), /Main springs: Red \+ Blue → Blue \+ Blue/);
+    await brake.getByTestId('foot-force-mode-section').getByText('Foot force mode needs your brake\'s zero point too: Measure zero point, above.').waitFor();
+
+    // The zero point, with the simulated foot off the brake.
+    await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0 }, { travel: 0 }], noise: 0 });
+    await brake.getByTestId('measure-zero').click();
+    const dialog = page.getByTestId('brake-zero-dialog');
+    await dialog.getByTestId('filtered-brake-raw').filter({ hasText: '8,400,000' }).waitFor(TIMEOUT);
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      await dialog.getByTestId('set-zero-point').click();
+      const saved = dialog.getByText('Zero Point Saved');
+      await saved.or(dialog.getByTestId('brake-zero-problem')).waitFor(TIMEOUT);
+      if (await saved.count()) break;
+    }
+    await dialog.getByRole('button', { name: 'Finish' }).click();
+
+    // Back to the standard build: the table can be written for it.
+    await warning.getByTestId('back-to-built').click();
+    await warning.waitFor({ state: 'detached', ...TIMEOUT });
+    const mode = brake.getByTestId('foot-force-mode-section');
+    await mode.getByTestId('foot-force-mode-state').filter({ hasText: 'When off, the brake follows the sensor.' }).waitFor(TIMEOUT);
+    await mode.getByTestId('foot-force-on').click();
+    await mode.getByTestId('foot-force-mode-note').filter({ hasText: 'Saved on your pedal. It works right away, for every profile, on any computer.' }).waitFor(TIMEOUT);
+    await mode.getByTestId('foot-force-mode-state').filter({ hasText: 'On for this setup: between 0 % and 100 % your brake follows your foot force one-to-one.' }).waitFor(TIMEOUT);
+
+    const correction = await page.evaluate(() => JSON.parse(sessionStorage.getItem('vktBetaSession.brakeCorrection.v3')).table);
+    const table = (await harness.core.call('read_brake_linearization')).ok;
+    assert.equal(written.length, 1);
+    assert.deepEqual(table, written[0]);
+    assert.deepEqual([table.enabled, table.footCenti.length], [true, 65]);
+    const source = await page.evaluate((id) => JSON.parse(localStorage.getItem('vktBrakeLinearizationSources'))[id], table.tableId.toString(16));
+    assert.equal(source.config.springs, 'HS');
+    assert.equal(table.tableId, parseInt(correction.tableId, 16));
+
+    await mode.getByTestId('foot-force-off').click();
+    await mode.getByTestId('foot-force-mode-note').filter({ hasText: 'Foot force mode is off. The brake follows the sensor in a straight line again.' }).waitFor(TIMEOUT);
+    assert.deepEqual((await harness.core.call('read_brake_linearization')).ok, { ...written[0], enabled: false });
+    harness.clearOverride('write_brake_linearization');
+  });
 });

@@ -39,7 +39,11 @@ try {
       }
       await dialog.getByRole('button', { name: 'Finish' }).click();
 
-      await page.getByTestId('write-foot-force-table').click();
+      await page.getByRole('link', { name: 'Mechanical Setup' }).click();
+      await page.getByTestId('tab-brake').click();
+      await page.getByTestId('pedal-brake').getByTestId('foot-force-on').click();
+      await page.getByTestId('foot-force-mode-note').waitFor(TIMEOUT);
+      await page.getByRole('link', { name: 'Calibration & Curves' }).click();
       await page.getByTestId('foot-force-mode').and(page.locator('[data-state="checked"]')).waitFor(TIMEOUT);
       await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0.3 }, { travel: 0.45 }, { travel: 0.6 }], noise: 0 });
       await page.waitForTimeout(800);

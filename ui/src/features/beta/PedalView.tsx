@@ -18,6 +18,7 @@ import {
 import { fillDefaults } from '../../lib/mechanism/stored';
 import type { Config, Pedal, PedalDescription } from '../../lib/mechanism/types';
 import type { ServerClient } from '../../lib/serverClient';
+import { BrakeSection } from './BrakeSection';
 import { SettingOption, SettingSlider } from './Controls';
 import { ForceChart } from './ForceChart';
 import { Mechanism } from './Mechanism';
@@ -239,6 +240,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
         <Metrics list={shownMetrics} />
       </div>
 
+      {pedal === 'brake' && <BrakeSection client={client} config={config} onLoad={load} />}
       <MySetups pedal={pedal} config={config} modelVersion={modelVersion} onLoad={load} handedOver={incoming} />
     </div>
   );

@@ -1,14 +1,13 @@
-import { AlertTriangle, Gauge, LoaderCircle } from 'lucide-react';
+import { AlertTriangle, LoaderCircle } from 'lucide-react';
 import { useState } from 'react';
 
 import { useBrakeForce } from '../../components/brakeForce';
-import { Button } from '../../components/Button';
 import { useShowDebug } from '../../components/debug';
 import { useLive, useSession, useSessionState } from '../../components/session';
 import { Switch } from '../../components/Switch';
 import { Tooltip } from '../../components/Tooltip';
 import { ESTIMATED_NOTE, forceText, shownForce } from '../../lib/brake/conversion';
-import { buildLinearization, tableIdOf } from '../../lib/brake/correction';
+import { tableIdOf } from '../../lib/brake/correction';
 import { isValidLinearization } from '../../lib/brake/linearization';
 import { conversionDescription } from '../../lib/calibration/forceConversion';
 import { errorText } from '../../lib/errorText';
@@ -56,7 +55,7 @@ const SETUP_MISMATCH =
 function FootForceMode() {
   const session = useSession();
   const { brake, firmware } = useSessionState();
-  const { pedalSetup, standard } = useBrakeForce();
+  const { pedalSetup } = useBrakeForce();
   const showDebug = useShowDebug();
   const [busy, setBusy] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
@@ -120,38 +119,12 @@ function FootForceMode() {
     );
   }
 
-  // Until the Mechanical Setup page writes tables for a setup of the owner's own, Advanced Debug offers the
-  // table of the setup the brake's force already comes from.
-  if (!showDebug) return null;
-  if (!supported) {
-    return (
-      <p className="text-xs text-muted-foreground" data-testid="no-foot-force-mode">
-        This pedal&apos;s firmware has no foot force mode
-      </p>
-    );
-  }
-  const correction = pedalSetup?.correction ?? standard;
-  if (!correction || !brake.measured) return null;
-  const tared = pedalSetup?.taredAtRest ?? false;
+  // Foot force mode is turned on for a setup on the Mechanical Setup page; Advanced Debug says when this
+  // pedal's firmware can't.
+  if (!showDebug || supported) return null;
   return (
-    <div className="space-y-1">
-      <Button
-        variant="ghost"
-        className="w-full text-xs"
-        disabled={busy}
-        data-testid="write-foot-force-table"
-        onClick={() =>
-          void write(
-            buildLinearization(correction, tared ? { restKg: 0 } : {}),
-            (error) => `Couldn't write the foot force table: ${error}`,
-            '[Calibrator] Writing the foot force table failed:',
-          )
-        }
-      >
-        {busy ? <LoaderCircle aria-hidden className="size-3.5 animate-spin" /> : <Gauge aria-hidden className="size-3.5" />}
-        Write foot force table
-      </Button>
-      {problemLine}
-    </div>
+    <p className="text-xs text-muted-foreground" data-testid="no-foot-force-mode">
+      This pedal&apos;s firmware has no foot force mode
+    </p>
   );
 }
