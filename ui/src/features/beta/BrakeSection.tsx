@@ -44,7 +44,8 @@ const sources = () => {
 export function BrakeSection({ client, config, onLoad }: { client: ServerClient; config: Config; onLoad: (config: Config) => void }) {
   const session = useSession();
   const { status, firmware, brake, pedalId, loadedSlot, presetNames } = useSessionState();
-  const { pedalSetup, standard, rememberPedalSetup } = useBrakeForce();
+  const brakeForce = useBrakeForce();
+  const { pedalSetup, standard } = brakeForce;
   const [correction, setCorrection] = useState<CorrectionState>(storedPageCorrection);
   const [silencedFor, setSilencedFor] = useState<string | null>(null);
   const [note, setNote] = useState<{ text: string; problem: boolean } | null>(null);
@@ -85,7 +86,7 @@ export function BrakeSection({ client, config, onLoad }: { client: ServerClient;
   const record = () => {
     if (!ready || !pedalId) return;
     const knewBefore = pedalSetup !== null;
-    rememberPedalSetup({ config, correction: ready, taredAtRest: false });
+    brakeForce.rememberPedalSetup({ config, correction: ready, taredAtRest: false });
     setNote(
       knewBefore
         ? null
@@ -158,7 +159,7 @@ export function BrakeSection({ client, config, onLoad }: { client: ServerClient;
               const all = sources();
               all[tableIdKey(table.tableId)] = { config, modelVersion: ready.modelVersion, savedAt: new Date().toISOString() } as { config: Config };
               writeText(LINEARIZATION_SOURCES_KEY, JSON.stringify(all));
-              if (pedalId) rememberPedalSetup({ config, correction: ready, taredAtRest: false });
+              if (pedalId) brakeForce.rememberPedalSetup({ config, correction: ready, taredAtRest: false });
               await session.writeBrakeLinearization(table);
               setModeNote({ text: 'Saved on your pedal. It works right away, for every profile, on any computer.', problem: false });
             } else if (brake.linearization) {

@@ -49,9 +49,12 @@ export function MySetups({
   const sharesOn = useSharesAvailable();
 
   useEffect(() => () => timers.current.forEach(clearTimeout), []);
-  useEffect(() => {
-    if (handedOver) setOpened(handedOver.share);
-  }, [handedOver]);
+  // A share handed over from another tab opens here once.
+  const [seenHandOver, setSeenHandOver] = useState<number | null>(null);
+  if (handedOver && handedOver.id !== seenHandOver) {
+    setSeenHandOver(handedOver.id);
+    setOpened(handedOver.share);
+  }
 
   const later = (ms: number, action: () => void) => timers.current.push(setTimeout(action, ms));
   const showFlash = (slot: number, text: string) => {

@@ -1,5 +1,5 @@
 import { Maximize2, Minimize2, RotateCcw } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { Button } from '../../components/Button';
 import { Switch } from '../../components/Switch';
@@ -43,7 +43,9 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
   const [startState] = useState(() => readSession(pedal, description.defaults));
   const [travel, setTravel] = useState(startState.travel);
   const travelRef = useRef(travel);
-  travelRef.current = travel;
+  useEffect(() => {
+    travelRef.current = travel;
+  }, [travel]);
   const [session, view] = useSolveSession(pedal, client, startState.config, travelRef);
   const [inMm, setInMm] = useState(() => readSwitch(TRAVEL_IN_MM_KEY));
   const [wide, setWide] = useState(() => readSwitch(wideKey(pedal)));
@@ -94,7 +96,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
     else session?.edit({ type: 'tune', action });
   };
 
-  const shownMetrics = useMemo(() => metrics(pedal, frame, answer, radius), [pedal, frame, answer, radius]);
+  const shownMetrics = metrics(pedal, frame, answer, radius);
   const badge = chartBadge(pedal, answer, config, frame?.travelDeg ?? 0);
 
   return (

@@ -17,7 +17,7 @@ export function placedParts(frame: Frame | null, answer: SolveAnswer | null): { 
   const all: Record<string, unknown> = { ...(answer?.staticRender ?? {}), ...(frame?.render ?? {}) };
   return DRAWING_ORDER.flatMap((part) => {
     const transform = all[part];
-    return isMatrix(transform) || (typeof transform === 'string' && transform !== '') ? [{ part, transform: transform as Transform }] : [];
+    return isMatrix(transform) || (typeof transform === 'string' && transform !== '') ? [{ part, transform: transform }] : [];
   });
 }
 

@@ -34,7 +34,7 @@ function fakeServer() {
 
 const summary = (body: Record<string, unknown>) => {
   const edit = body.edit as { field?: string; value?: unknown; action?: string } | undefined;
-  return `${body.frames === 'single' ? 'single' : 'full'}${edit ? ` ${edit.field ?? edit.action}=${String(edit.value ?? '')}` : ''}`;
+  return `${body.frames === 'single' ? 'single' : 'full'}${edit ? ` ${edit.field ?? edit.action}=${typeof edit.value === 'string' || typeof edit.value === 'number' ? edit.value : ''}` : ''}`;
 };
 
 describe('the solve session of a pedal', () => {
@@ -79,8 +79,8 @@ describe('the solve session of a pedal', () => {
       else if (kind === 'tune') session.edit({ type: 'tune', action: name! });
       else session.edit({ type: 'set', field: name!, value: 'x' });
     };
-    act(first!);
-    act(second!);
+    act(first);
+    act(second);
     for (let i = 1; i <= queued.length; i++) {
       await server.sent[i - 1]!.answer();
     }
