@@ -67,8 +67,8 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
 }
 
 // Runs in the forked child before exec: only async-signal-safe calls from here on.
-[[noreturn]] void become_program(const char* path, char* const* argv, pid_t parent, int null_input,
-                                 int output, int errors, int report, const std::vector<int>& inherited) {
+[[noreturn]] void become_program(const char* path, char* const* argv, pid_t parent, int input, int output,
+                                 int errors, int report, const std::vector<int>& inherited) {
     ::setpgid(0, 0);
     // The child dies with the thread that waits for it; the check closes the race with a parent that
     // was gone before the request was made.
@@ -81,7 +81,7 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
     standard.sa_handler = SIG_DFL;
     for (int signal_number = 1; signal_number < NSIG; ++signal_number)
         ::sigaction(signal_number, &standard, nullptr);
-    if (::dup2(null_input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) {
+    if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) {
         int failure = errno;
         (void)!::write(report, &failure, sizeof failure);
         ::_exit(127);
@@ -179,9 +179,15 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
         return result;
     }
 
-    Fd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    Fd null_input;
+    if (!options.standard_input) null_input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    int input = options.standard_input.value_or(null_input.get());
+    if (options.standard_input && input < 0) {
+        result.start_error = start_error(argv.front(), EBADF);
+        return result;
+    }
     Fd output_read, output_write, errors_read, errors_write, report_read, report_write;
-    if (!null_input || !make_pipe(output_read, output_write) || !make_pipe(errors_read, errors_write) ||
+    if (input < 0 || !make_pipe(output_read, output_write) || !make_pipe(errors_read, errors_write) ||
         !make_pipe(report_read, report_write)) {
         result.start_error = start_error(argv.front(), errno);
         return result;
@@ -199,7 +205,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
         return result;
     }
     if (pid == 0)
-        become_program(program.c_str(), arguments.data(), parent, null_input.get(), output_write.get(),
+        become_program(program.c_str(), arguments.data(), parent, input, output_write.get(),
                        errors_write.get(), report_write.get(), options.inherited_fds);
 
     RunningChild child(pid);

@@ -24,6 +24,9 @@ struct ChildOptions {
     bool keep_output = true;
     // Descriptors the program inherits under their own numbers; every other one is closed at its start.
     std::vector<int> inherited_fds;
+    // What the program reads as its standard input, read from the descriptor's current position (the
+    // descriptor is shared, not copied); nothing: an empty input.
+    std::optional<int> standard_input;
 };
 
 // Why a program never ran: the failing step's errno and a text that names the program.
@@ -44,7 +47,8 @@ struct ChildResult {
 // The executable file `name` names: itself when it holds a "/", else the first match on PATH.
 std::optional<std::filesystem::path> find_program(std::string_view name);
 
-// Starts `argv` (argv[0] is resolved with find_program), feeds it no input, and waits for its end. Blocks
+// Starts `argv` (argv[0] is resolved with find_program), feeds it `options.standard_input` or nothing, and
+// waits for its end. Blocks
 // the calling thread, which must therefore be the one that waits: the child is tied to it and is killed
 // if the thread, or the whole program, ends first.
 ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/child_process.h"
+#include "core/sealed_copy.h"
 #include "support/temp_dir.h"
 
 namespace vkt::core {
@@ -84,6 +85,32 @@ TEST(RunChild, KeepsBothStreamsApartAndHandsEachPieceToTheCallbackInOrder) {
 TEST(RunChild, ReadsNoInput) {
     auto result = shell("cat; echo end");
     EXPECT_EQ(result.standard_output, "end\n") << "standard input is empty, so cat ends at once";
+}
+
+// A sealed copy as standard input: the program reads exactly its bytes (more than a pipe holds, NULs too),
+// and neither it nor anyone else can change them for whoever reads the copy next.
+TEST(RunChild, ReadsTheSealedCopyItIsGivenAndCannotChangeIt) {
+    std::string bytes(200000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 256);
+    auto copy = SealedCopy::make("input-test", bytes);
+    ASSERT_TRUE(copy) << copy.error();
+    ChildOptions options;
+    options.standard_input = copy->fd();
+
+    auto overwrite =
+        shell("printf changed >/dev/stdin || printf changed >>/dev/stdin; cat /dev/stdin | wc -c", options);
+    EXPECT_NE(overwrite.standard_error, "");
+    EXPECT_EQ(overwrite.standard_output, std::to_string(bytes.size()) + "\n");
+
+    ASSERT_EQ(::lseek(copy->fd(), 0, SEEK_SET), 0);
+    auto read = shell("cat", options);
+    EXPECT_EQ(read.exit_code, 0);
+    EXPECT_TRUE(read.standard_output == bytes) << "read " << read.standard_output.size() << " bytes";
+
+    options.standard_input = -1;
+    auto unreadable = shell("cat", options);
+    ASSERT_TRUE(unreadable.start_error);
+    EXPECT_EQ(unreadable.start_error->error_number, EBADF);
 }
 
 TEST(RunChild, KillsTheWholeGroupWhenTheTimeLimitPasses) {
