@@ -74,19 +74,22 @@ std::optional<std::string> signature_refusal(std::string_view public_key_text,
                                              std::string_view signature_text, std::string_view package,
                                              std::string_view offered_version);
 
+// Runs `argv` with `input` as its standard input, read from a sealed copy: what it reads is exactly `input`.
+core::ChildResult run_with_input(const std::vector<std::string>& argv, const std::string& input);
+
 // Where and how a package is installed.
 struct InstallPlan {
     PackageKind kind = PackageKind::AppImage;
-    std::filesystem::path appimage;         // AppImage: the running AppImage file, replaced in place
-    std::filesystem::path download_folder;  // deb, rpm: where the package file is saved for the package tool
-    std::filesystem::path program;          // deb, rpm: the installed program to restart
-    // Runs a program (the package tool under pkexec); tests replace it.
-    std::function<core::ChildResult(const std::vector<std::string>& argv)> run = [](const auto& argv) {
-        return core::run_child(argv);
-    };
+    std::filesystem::path appimage;   // AppImage: the running AppImage file, replaced in place
+    std::filesystem::path installer;  // deb, rpm: vkt-package-installer, run through pkexec; empty: not found
+    std::string installer_missing;    // deb, rpm: why `installer` is empty
+    std::filesystem::path program;    // deb, rpm: the installed program to restart
+    // Runs a program (the installer under pkexec) with `input` as its standard input; tests replace it.
+    std::function<core::ChildResult(const std::vector<std::string>& argv, const std::string& input)> run =
+        run_with_input;
 };
 
-// This process's plan for `kind`: APPIMAGE, the cache folder, and this program's own file.
+// This process's plan for `kind`: APPIMAGE, the installer beside this program, and this program's own file.
 InstallPlan install_plan_for(PackageKind kind);
 
 // Installs the package; the program to start in its place, or why it failed.

@@ -12,15 +12,20 @@
 #include <iterator>
 #include <system_error>
 
+#include "app_update/package_installer.h"
 #include "app_update/updater.h"
 #include "core/file_write.h"
 #include "core/logger.h"
-#include "core/paths.h"
+#include "core/sealed_copy.h"
+#include "core/sha256.h"
+#include "services/desktop/openers.h"
 
 namespace vkt::app_update {
 namespace {
 
 constexpr std::string_view kDeletedSuffix = " (deleted)";
+// Where the installer takes the package tools from.
+constexpr std::string_view kToolFolder = "/usr/bin";
 
 std::string errno_text(int code) {
     return std::generic_category().message(code);
@@ -56,28 +61,21 @@ core::Outcome<std::filesystem::path> install_appimage(const VerifiedPackage& pac
     return target;
 }
 
-std::vector<std::string> package_tool_command(PackageKind kind, const std::filesystem::path& file) {
-    if (kind == PackageKind::Deb) return {"pkexec", "apt-get", "install", "-y", file.string()};
-    if (core::find_program("dnf")) return {"pkexec", "dnf", "install", "-y", file.string()};
-    return {"pkexec", "rpm", "-U", file.string()};
-}
-
-// The package is saved where the package tool (running as administrator) can read it, then installed.
+// The package goes to the installer as bytes on its standard input with their SHA-256 beside them; the
+// installer keeps them where only root can write and checks them there. No file of this user's stands between
+// the signature check and the install, so none can be swapped in between.
 core::Outcome<std::filesystem::path> install_with_package_tool(const VerifiedPackage& package,
                                                                const InstallPlan& plan) {
     using Result = core::Outcome<std::filesystem::path>;
-    if (package.file_name.empty()) return Result::error("the package has no file name");
-    std::error_code error;
-    std::filesystem::create_directories(plan.download_folder, error);
-    if (error)
-        return Result::error(
-            fmt::format("could not create {}: {}", plan.download_folder.string(), error.message()));
-    auto file = plan.download_folder / package.file_name;
-    if (auto problem = core::write_whole_file(file, package.bytes, 0644)) return Result::error(*problem);
-
-    auto command = package_tool_command(plan.kind, file);
-    auto ran = plan.run(command);
-    std::filesystem::remove(file, error);
+    if (plan.installer.empty())
+        return Result::error("the package installer wasn't found: " + plan.installer_missing);
+    // pkexec answers a missing program with its code for a refused password: say what is missing instead.
+    if (::access(plan.installer.c_str(), X_OK) != 0)
+        return Result::error(fmt::format("the package installer {} can't be run: {}", plan.installer.string(),
+                                         errno_text(errno)));
+    const std::string kind = plan.kind == PackageKind::Deb ? "deb" : "rpm";
+    auto ran = plan.run({"pkexec", plan.installer.string(), kind, firmware::sha256_hex(package.bytes)},
+                        package.bytes);
     if (ran.start_error) return Result::error(ran.start_error->text);
     if (ran.exit_code == 0) return plan.program;
     // pkexec's own codes: the administrator did not authorise it.
@@ -87,10 +85,20 @@ core::Outcome<std::filesystem::path> install_with_package_tool(const VerifiedPac
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.remove_suffix(1);
     if (auto line_start = detail.rfind('\n'); line_start != std::string_view::npos)
         detail.remove_prefix(line_start + 1);
+    // The installer passes the package tool's code and output on: a failure of the tool names the tool, as
+    // the user knows it; the installer's own failures name the installer.
+    const std::string installer_name = std::filesystem::path(package_installer::kProgram).filename().string();
+    std::string name = installer_name;
+    if (!ran.exit_code || !package_installer::is_own_failure(*ran.exit_code))
+        name = std::filesystem::path(package_installer::tool_command(kind, kToolFolder, "").front())
+                   .filename()
+                   .string();
+    else if (detail.starts_with(installer_name + ": "))
+        detail.remove_prefix(installer_name.size() + 2);
     std::string ended = ran.exit_code ? fmt::format("ended with code {}", *ran.exit_code)
                                       : fmt::format("was ended by signal {}", ran.signal.value_or(0));
-    return Result::error(detail.empty() ? fmt::format("{} {}", command[1], ended)
-                                        : fmt::format("{} {}: {}", command[1], ended, detail));
+    return Result::error(detail.empty() ? fmt::format("{} {}", name, ended)
+                                        : fmt::format("{} {}: {}", name, ended, detail));
 }
 
 // This program's own file; after a package upgrade the kernel names the replaced file "... (deleted)", and
@@ -119,12 +127,27 @@ std::vector<std::string> own_arguments() {
 
 }  // namespace
 
+core::ChildResult run_with_input(const std::vector<std::string>& argv, const std::string& input) {
+    auto copy = core::SealedCopy::make("vkt-package", input);
+    if (!copy) {
+        core::ChildResult result;
+        result.start_error = core::StartError{EIO, "could not hold the package: " + copy.error()};
+        return result;
+    }
+    core::ChildOptions options;
+    options.standard_input = copy->fd();
+    return core::run_child(argv, options);
+}
+
 InstallPlan install_plan_for(PackageKind kind) {
     InstallPlan plan;
     plan.kind = kind;
     const char* appimage = std::getenv("APPIMAGE");
     plan.appimage = appimage ? appimage : "";
-    plan.download_folder = core::cache_dir() / "app-update";
+    if (auto folder = services::resource_dir())
+        plan.installer = folder.value() / package_installer::kProgram;
+    else
+        plan.installer_missing = folder.error();
     plan.program = own_program();
     return plan;
 }

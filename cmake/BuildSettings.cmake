@@ -19,6 +19,9 @@ set(VKT_BOOTLOADER_KEY_DIGEST_2 "e6d790f65427a4551b455e6bfc8a16a07478b62e095c62f
 # line, 152 characters). The default is the development key tools/keys/updater-dev.pub; the placeholder
 # "VKT_UPDATER_PUBKEY_NOT_SET" means a build without updates.
 set(VKT_UPDATER_PUBLIC_KEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQzRBNUNEMEZFMkQ5RTQ4QgpSV1NMNU5uaUQ4Mmx4Tlp5NENtdzJ4b05BeE1ZU1lnNzJVZHBORWlNbUswZmY4b04wU3JWOGh1TAo=" CACHE STRING "minisign public key for application updates")
+# The folder (below the install prefix) the configurator is installed in; its helper programs go below it,
+# in binaries/, and its resource files beside it, as in the build tree.
+set(VKT_INSTALL_PROGRAM_DIR bin CACHE STRING "Folder (below the install prefix) of the configurator program")
 configure_file(${CMAKE_SOURCE_DIR}/core/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/core/build_settings.h @ONLY)
 
 # The package kind this build is shipped as: deb, rpm, or empty for a plain build (AppImage is found at run

@@ -11,8 +11,7 @@ set(VKT_FLASH_PROGRAM ${CMAKE_BINARY_DIR}/binaries/vkt-dfu-util)
 # configure_file copies again whenever the packaged program changes, and keeps its permissions.
 configure_file(${VKT_DFU_UTIL} ${VKT_FLASH_PROGRAM} COPYONLY)
 
-# The folder the configurator is installed in; the flashing program goes below it.
-set(VKT_INSTALL_PROGRAM_DIR bin CACHE STRING "Folder (below the install prefix) of the configurator program")
+# Installed below the configurator's folder (VKT_INSTALL_PROGRAM_DIR) as in the build tree.
 install(PROGRAMS ${VKT_DFU_UTIL} DESTINATION ${VKT_INSTALL_PROGRAM_DIR}/binaries RENAME vkt-dfu-util)
 
 # The simulated pedal's flashing program: writes dfu-util 0.11's output for the image it is given and opens

@@ -9,6 +9,7 @@
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_test_support.h"
 #include "core/paths.h"
+#include "core/sha256.h"
 #include "support/log_capture.h"
 
 namespace vkt::testing {
@@ -99,14 +100,15 @@ TEST_F(RestartTest, AnInstalledUpdateThatCannotStartStaysReadyForAnotherTry) {
 
 TEST_F(RestartTest, AFailedDebInstallLeavesTheManualCommand) {
     std::vector<std::vector<std::string>> ran;
-    TempDir downloads;
+    std::string given;
     start_ready("linux-x86_64-deb", "vkt-configurator_1.3.0_amd64.deb", [&](app_update::Environment& e) {
         e.install_plan = [&](app_update::PackageKind kind) {
             app_update::InstallPlan plan;
             plan.kind = kind;
-            plan.download_folder = downloads.path();
-            plan.run = [&](const std::vector<std::string>& argv) {
+            plan.installer = VKT_TEST_PACKAGE_INSTALLER;
+            plan.run = [&](const std::vector<std::string>& argv, const std::string& input) {
                 ran.push_back(argv);
+                given = input;
                 core::ChildResult result;
                 result.exit_code = 100;
                 result.standard_error = "E: Unmet dependencies.\n";
@@ -123,9 +125,9 @@ TEST_F(RestartTest, AFailedDebInstallLeavesTheManualCommand) {
     EXPECT_EQ(app->call("app_update_restart").error_text(),
               "The update wasn't installed. Install it from the downloads page.");
     ASSERT_EQ(ran.size(), 1u);
-    EXPECT_EQ(ran[0],
-              (std::vector<std::string>{"pkexec", "apt-get", "install", "-y",
-                                        (downloads.path() / "vkt-configurator_1.3.0_amd64.deb").string()}));
+    EXPECT_EQ(ran[0], (std::vector<std::string>{"pkexec", VKT_TEST_PACKAGE_INSTALLER, "deb",
+                                                firmware::sha256_hex(package)}));
+    EXPECT_TRUE(given == package) << "the installer reads the verified bytes themselves";
     EXPECT_TRUE(restarted.empty());
     EXPECT_FALSE(std::filesystem::exists(pending_file()));
     auto status = app->call("app_update_state").value()["status"];
@@ -167,13 +169,12 @@ TEST_F(RestartTest, HoldsOffFlashesFromTheFirstCheckUntilTheInstallHasFailed) {
     std::promise<void> installing;
     std::promise<void> password_given;
     auto answer_password = password_given.get_future().share();
-    TempDir downloads;
     start_ready("linux-x86_64-deb", "vkt-configurator_1.3.0_amd64.deb", [&](app_update::Environment& e) {
         e.install_plan = [&, answer_password](app_update::PackageKind kind) {
             app_update::InstallPlan plan;
             plan.kind = kind;
-            plan.download_folder = downloads.path();
-            plan.run = [&, answer_password](const std::vector<std::string>&) {
+            plan.installer = VKT_TEST_PACKAGE_INSTALLER;
+            plan.run = [&, answer_password](const std::vector<std::string>&, const std::string&) {
                 installing.set_value();
                 answer_password.wait();
                 core::ChildResult result;

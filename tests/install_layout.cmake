@@ -1,0 +1,21 @@
+# Installs the build in BUILD_FOLDER below a fresh prefix and checks that the program's helpers and resource
+# files lie where the program looks for them: beside it, as in the build tree.
+set(prefix ${BUILD_FOLDER}/install-layout-test)
+file(REMOVE_RECURSE ${prefix})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_FOLDER} --prefix ${prefix}
+  RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(folder ${prefix}/${PROGRAM_DIR})
+foreach(program vkt-configurator binaries/vkt-package-installer binaries/vkt-dfu-util binaries/vkt-dfu-util-simulated)
+  execute_process(COMMAND test -f ${folder}/${program} -a -x ${folder}/${program} RESULT_VARIABLE missing)
+  if(missing)
+    message(FATAL_ERROR "${PROGRAM_DIR}/${program} is not installed as a program")
+  endif()
+endforeach()
+if(NOT EXISTS ${folder}/licenses/THIRD-PARTY-NOTICES.txt)
+  message(FATAL_ERROR "${PROGRAM_DIR}/licenses/THIRD-PARTY-NOTICES.txt is not installed")
+endif()
+file(REMOVE_RECURSE ${prefix})
+message(STATUS "The installation holds the program with its helpers and notices in ${PROGRAM_DIR}")
