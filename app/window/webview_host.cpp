@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,11 @@
 #include "core/app_identity.h"
 #include "app/window/gtk_desktop.h"
 #include "app/window/webview_host_trust.h"
+#include "app/page_security/content_policy.h"
 #include "core/logger.h"
 #include "core/outbound.h"
 #include "core/paths.h"
+#include "services/net/server.h"
 
 namespace vkt::core {
 namespace {
@@ -56,6 +59,12 @@ bool browsing_action(WebKitContextMenuAction action, bool devtools) {
     }
 }
 
+std::optional<std::string> server_from_environment() {
+    auto configured = services::configured_server();
+    if (!configured.from_environment) return std::nullopt;
+    return configured.base_address;
+}
+
 }  // namespace
 
 WebViewHost::WebViewHost(App& app, GtkDesktop& desktop)
@@ -66,7 +75,7 @@ WebViewHost::WebViewHost(App& app, GtkDesktop& desktop)
           const char* value = std::getenv("VKT_DEVTOOLS");
           return value && std::string_view(value) == "1";
       }()),
-      content_security_policy_(webview::content_security_policy()),
+      content_security_policy_(webview::content_security_policy(server_from_environment())),
       link_(std::make_shared<ViewLink>()) {
     // The interface's local storage belongs with the program's other per-user data.
     std::string data_folder = (data_dir() / "webview").string();
@@ -189,7 +198,8 @@ gboolean WebViewHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string address = uri ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && webview::is_interface_address(address)) {
+    bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (webview::navigation_for(address, new_window) == webview::Navigation::Show) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }

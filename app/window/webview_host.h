@@ -2,16 +2,7 @@
 // vkt://app/ with the content security policy, a guard that keeps the main frame on that origin, and the
 // bridge that carries the page's calls to the command host and the core's channel messages and events back.
 //
-// Wire protocol of the bridge (the interface's bridge module speaks exactly this):
-//   page → host: window.webkit.messageHandlers.vkt.postMessage(<JSON text>), either
-//                {"cmd": name, "args": {...}} or {"host": "version" | "log" | "message" | "open_url", ...};
-//                {"host": "close_guard", "on": bool}: while on, the window's close button does not close the
-//                window but pushes the event "vkt://close-requested"; every page starts unguarded, and a
-//                crashed or hung page loses its guard. {"host": "close_window"}: destroys the window, which
-//                ends the program as a normal close does.
-//                The promise resolves to a JSON text {"ok": result} or {"error": error}.
-//   host → page: window.__vktBridge.receive({"channel": N, "seq": K, "message": M})
-//                window.__vktBridge.receive({"event": name, "payload": P})
+// The bridge speaks the wire protocol of docs/architecture.md ("Wire protocol").
 #pragma once
 
 #include <functional>
@@ -22,6 +13,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/page_security/addresses.h"
 #include "core/json.h"
 
 namespace vkt::core {
@@ -29,29 +21,13 @@ namespace vkt::core {
 class App;
 class GtkDesktop;
 class Outbound;
-struct EmbeddedFile;
 
-inline constexpr const char* kInterfaceScheme = "vkt";
-inline constexpr std::string_view kInterfaceOrigin = "vkt://app";
-inline constexpr const char* kEntryPage = "vkt://app/index.html";
 inline constexpr const char* kBridgeHandlerName = "vkt";
 inline constexpr const char* kCloseRequestedEvent = "vkt://close-requested";
 
-// The pieces that need no GTK, kept apart so that they read (and can be checked) on their own.
+// The bridge's texts, which need no GTK either.
 namespace webview {
 
-// The policy sent with every interface file: own origin only, plus the maker's web site, the configurator
-// server and VKT_SERVER_URL (their origins) and the local machine for the connect directive.
-std::string content_security_policy();
-// "scheme://host[:port]" of an http(s) address, or nothing when it is not one.
-std::optional<std::string> web_origin(std::string_view url);
-// The embedded file for a path of the interface's origin (query and fragment already removed); client-side
-// routes (paths without a file extension) get the entry page. Nothing when there is no such file.
-const EmbeddedFile* interface_file(std::string_view path);
-// Whether the main frame may show this address.
-bool is_interface_address(std::string_view uri);
-// Addresses that leave the program for the desktop's default application.
-bool opens_outside(std::string_view uri);
 // The script that hands one message to the page's bridge.
 std::string receive_script(const Json& message);
 // The reply text of the bridge.

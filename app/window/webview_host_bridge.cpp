@@ -11,16 +11,11 @@
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "core/outbound.h"
-#include "core/text.h"
 #include "app/window/webview_host.h"
 
 namespace vkt::core {
 namespace webview {
 namespace {
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equal_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
 
 std::string json_text(const Json& value) {
     // Texts from a pedal or a file may hold broken UTF-8; the page still gets valid JSON.
@@ -28,17 +23,6 @@ std::string json_text(const Json& value) {
 }
 
 }  // namespace
-
-bool is_interface_address(std::string_view uri) {
-    std::string_view origin = kInterfaceOrigin;
-    if (uri.substr(0, origin.size()) != origin) return false;
-    std::string_view rest = uri.substr(origin.size());
-    return rest.empty() || rest.front() == '/';
-}
-
-bool opens_outside(std::string_view uri) {
-    return web_origin(uri).has_value() || starts_with_ignoring_case(uri, "mailto:");
-}
 
 std::string receive_script(const Json& message) {
     std::string json = json_text(message);
