@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/command_schema.h"
 #include "core/app_identity.h"
 #include "core/logger.h"
 #include "app/options.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     switch (parsed.action) {
         case ParsedCommandLine::Action::PrintHelp: std::cout << help_text(program); return 0;
         case ParsedCommandLine::Action::PrintVersion: std::cout << kProductName << ' ' << kVersion << '\n'; return 0;
+        case ParsedCommandLine::Action::PrintCommandSchema: std::cout << command_schema().dump(2) << '\n'; return 0;
         case ParsedCommandLine::Action::Refuse:
             std::cerr << program << ": " << parsed.problem << "\nTry '" << program << " --help'.\n";
             return 2;

@@ -41,6 +41,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
             parsed.action = ParsedCommandLine::Action::PrintHelp;
         } else if (argument == "--version" || argument == "-V") {
             parsed.action = ParsedCommandLine::Action::PrintVersion;
+        } else if (argument == "--print-command-schema") {
+            parsed.action = ParsedCommandLine::Action::PrintCommandSchema;
         } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--automation") {
@@ -87,12 +89,11 @@ std::string help_text(const std::string& program_name) {
         "                                 ignore-active-preset  acknowledges the choice of the active profile\n"
         "                                                       but keeps the one it had\n"
         "  --automation                 wait for a WebDriver automation session (for tests)\n"
+        "  --print-command-schema       print every command with its argument types as JSON and exit\n"
         "  --version                    print the version and exit\n"
         "  --help                       print this help and exit\n"
         "\n"
-        "Headless protocol: one JSON object per line, {{\"id\": 1, \"cmd\": \"scan_for_devices\", \"args\": {{}}}};\n"
-        "answers {{\"id\": 1, \"ok\": ...}} or {{\"id\": 1, \"error\": ...}}; channel arguments are written\n"
-        "{{\"__channel__\": N}} and their messages come as {{\"channel\": N, \"message\": ...}}.\n"
+        "The headless face's protocol is described in docs/architecture.md (\"Wire protocol\") of the sources.\n"
         "\n"
         "Environment:\n"
         "  VKT_SERVER_URL               use this server base address instead of the built-in one\n"

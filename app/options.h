@@ -24,7 +24,7 @@ struct Options {
 };
 
 struct ParsedCommandLine {
-    enum class Action { Run, PrintHelp, PrintVersion, Refuse } action = Action::Run;
+    enum class Action { Run, PrintHelp, PrintVersion, PrintCommandSchema, Refuse } action = Action::Run;
     Options options;
     std::string problem;  // with Refuse
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -94,6 +95,28 @@ std::optional<std::string> ArgType::mismatch(const Json& value) const {
         }
     }
     return std::nullopt;
+}
+
+Json ArgType::schema() const {
+    static constexpr std::pair<Kind, const char*> kNames[] = {
+        {Kind::U8, "u8"},     {Kind::U16, "u16"},   {Kind::U32, "u32"},         {Kind::U64, "u64"},
+        {Kind::I32, "i32"},   {Kind::Bool, "bool"}, {Kind::Text, "text"},       {Kind::Any, "any"},
+        {Kind::Channel, "channel"}, {Kind::List, "list"}, {Kind::Record, "record"}};
+    Json described = Json::object();
+    for (const auto& [kind, name] : kNames) {
+        if (kind == kind_) described["type"] = name;
+    }
+    if (nullable_) described["nullable"] = true;
+    if (kind_ == Kind::List) {
+        described["of"] = element_->schema();
+        if (length_) described["length"] = *length_;
+    }
+    if (kind_ == Kind::Record) {
+        Json fields = Json::object();
+        for (const auto& field : *fields_) fields[field.key] = field.type.schema();
+        described["fields"] = std::move(fields);
+    }
+    return described;
 }
 
 }  // namespace vkt::core

@@ -42,6 +42,9 @@ public:
     bool nullable() const { return nullable_; }
     // Why `value` is not of this type, or nothing when it is.
     std::optional<std::string> mismatch(const Json& value) const;
+    // The type as the command schema describes it: {"type": "u8" | ... | "list" | "record", "nullable": true
+    // when null is allowed, "of" and "length" for a list, "fields" for a record}.
+    Json schema() const;
 
 private:
     explicit ArgType(Kind kind) : kind_(kind) {}

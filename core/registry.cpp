@@ -14,7 +14,7 @@ std::string command_not_found(const std::string& name) { return fmt::format("com
 
 void Registry::add(std::string name, std::vector<Param> params, Handler handler, Lane lane) {
     auto [_, inserted] =
-        commands_.emplace(std::move(name), Command{std::move(params), std::move(handler), lane});
+        commands_.emplace(std::move(name), Command{std::move(params), std::move(handler), lane, std::nullopt});
     if (!inserted) throw std::logic_error("a command is registered twice");
 }
 
@@ -44,6 +44,22 @@ CommandResult Registry::call(const std::string& name, const Json& args, CommandC
     } catch (const std::exception& error) {
         return CommandResult::failure(fmt::format("The command {} failed unexpectedly: {}", name, error.what()));
     }
+}
+
+void Registry::mark_only_with(const std::string& name, std::string condition) {
+    commands_.at(name).only_with = std::move(condition);
+}
+
+Json Registry::schema() const {
+    Json commands = Json::object();
+    for (const auto& [name, command] : commands_) {
+        Json params = Json::object();
+        for (const auto& param : command.params) params[param.key] = param.type.schema();
+        Json described{{"params", std::move(params)}};
+        if (command.only_with) described["onlyWith"] = *command.only_with;
+        commands[name] = std::move(described);
+    }
+    return Json{{"commands", std::move(commands)}};
 }
 
 std::vector<std::string> Registry::names() const {

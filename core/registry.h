@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,19 @@ public:
     bool contains(const std::string& name) const { return commands_.count(name) != 0; }
     // The lane of a registered command.
     Lane lane(const std::string& name) const { return commands_.at(name).lane; }
+    // Marks a registered command as one that exists only in a mode of the program (`condition`, for example
+    // the option "--simulated-pedal"), so that the schema tells the interface not to count on it.
+    void mark_only_with(const std::string& name, std::string condition);
+    // Every command with its argument types, ordered by name: {"commands": {name: {"params": {key: type},
+    // "onlyWith": condition (marked ones only)}}}. The interface's typed command map is checked against it.
+    Json schema() const;
 
 private:
     struct Command {
         std::vector<Param> params;
         Handler handler;
         Lane lane;
+        std::optional<std::string> only_with;
     };
     std::map<std::string, Command> commands_;
 };

@@ -72,6 +72,7 @@ void register_simulated_pedal_commands(core::Registry& registry, std::shared_ptr
                      }
                      return core::CommandResult::success(foot_json(foot));
                  });
+    registry.mark_only_with(kSimulatedInputsCommand, "--simulated-pedal");
 }
 
 }  // namespace vkt::pedal

@@ -128,5 +128,48 @@ TEST(Registry, HoldsEveryCommandOfTheInterfaceAndNoOther) {
     EXPECT_THAT(fixture.app().registry().names(), ::testing::UnorderedElementsAreArray(expected));
 }
 
+TEST(Registry, DescribesEveryCommandsArgumentsInItsSchema) {
+    using core::ArgType;
+    core::Registry registry;
+    auto nothing = [](const Json&, core::CommandContext&) { return core::CommandResult::success(nullptr); };
+    registry.add("b_all_kinds",
+                 {{"small", ArgType::u8()},
+                  {"wide", ArgType::u64().or_null()},
+                  {"signed", ArgType::i32()},
+                  {"on", ArgType::boolean()},
+                  {"name", ArgType::text().or_null()},
+                  {"content", ArgType::any()},
+                  {"onEvent", ArgType::channel()},
+                  {"points", ArgType::list(ArgType::u16())},
+                  {"average", ArgType::fixed_list(ArgType::u32(), 3)},
+                  {"record", ArgType::record({{"id", ArgType::text()}, {"size", ArgType::u32().or_null()}})}},
+                 nothing);
+    registry.add("a_none", {}, nothing);
+    registry.add("c_aid", {{"x", ArgType::u8()}}, nothing);
+    registry.mark_only_with("c_aid", "--simulated-pedal");
+
+    Json schema = registry.schema();
+    EXPECT_EQ(schema, Json::parse(R"({"commands": {
+        "a_none": {"params": {}},
+        "b_all_kinds": {"params": {
+            "small": {"type": "u8"},
+            "wide": {"type": "u64", "nullable": true},
+            "signed": {"type": "i32"},
+            "on": {"type": "bool"},
+            "name": {"type": "text", "nullable": true},
+            "content": {"type": "any"},
+            "onEvent": {"type": "channel"},
+            "points": {"type": "list", "of": {"type": "u16"}},
+            "average": {"type": "list", "of": {"type": "u32"}, "length": 3},
+            "record": {"type": "record", "fields": {"id": {"type": "text"}, "size": {"type": "u32", "nullable": true}}}
+        }},
+        "c_aid": {"params": {"x": {"type": "u8"}}, "onlyWith": "--simulated-pedal"}
+    }})"));
+    // Ordered by name, so that the printed schema is the same on every run.
+    std::vector<std::string> order;
+    for (const auto& [name, _] : schema["commands"].items()) order.push_back(name);
+    EXPECT_THAT(order, ::testing::ElementsAre("a_none", "b_all_kinds", "c_aid"));
+}
+
 }  // namespace
 }  // namespace vkt

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
 
 import { binary, startSession as startProgram, userFolders } from './support/headless.mjs';
 
@@ -117,4 +117,17 @@ test('prints its version and help, and refuses an unknown option', () => {
   const refused = spawnSync(binary, ['--frobnicate'], { encoding: 'utf8' });
   assert.equal(refused.status, 2);
   assert.match(refused.stderr, /unknown option "--frobnicate"/);
+});
+
+test('prints the command schema the interface is typed against', () => {
+  const printed = spawnSync(binary, ['--print-command-schema'], { encoding: 'utf8' });
+  assert.equal(printed.status, 0, printed.stderr);
+  const schema = JSON.parse(printed.stdout);
+  // The interface's copy (ui/src/bridge/command-schema.json) is what its command types are checked against;
+  // after changing a command, write it anew with `vkt-configurator --print-command-schema`.
+  const committed = JSON.parse(readFileSync(new URL('../../ui/src/bridge/command-schema.json', import.meta.url), 'utf8'));
+  assert.deepEqual(schema, committed, 'ui/src/bridge/command-schema.json differs from what the program registers');
+  // The aid of the simulated pedal is listed, and marked as existing only in that mode.
+  assert.equal(schema.commands.simulated_pedal_set_inputs.onlyWith, '--simulated-pedal');
+  assert.deepEqual(schema.commands.read_calibration, { params: { slot: { type: 'u8' } } });
 });

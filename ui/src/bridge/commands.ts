@@ -272,10 +272,19 @@ export interface SimulatedFoot {
   channels: SimulatedHold[];
   noise: number;
 }
+// One change per channel (null: as it is), channels 1 to 3.
+export type SimulatedFootChange = [SimulatedHold | null, SimulatedHold | null, SimulatedHold | null];
 
-// Every command the host answers, with its arguments and result. A Channel may appear among the
-// arguments; it goes on the wire as {"__channel__": N}.
-export interface Commands {
+// Commands that exist only while the program runs the simulated pedal (--simulated-pedal): demonstration
+// and test aids, never answered with a real pedal.
+export interface SimulatedPedalCommands {
+  simulated_pedal_set_inputs: { args: { channels: SimulatedFootChange; noise?: number | null }; result: SimulatedFoot };
+}
+
+// Every command the core registers, with its arguments and result. The arguments are checked against the
+// core's command schema (command-schema.json, from `vkt-configurator --print-command-schema`) by
+// contract/checkContract.test.ts; a Channel among them goes on the wire as {"__channel__": N}.
+export interface Commands extends SimulatedPedalCommands {
   scan_for_devices: { args: NoArgs; result: DeviceSummary[] };
   connect_device: { args: { vid: number; pid: number }; result: string };
   read_live_values: { args: NoArgs; result: LiveValues };
@@ -336,9 +345,8 @@ export interface Commands {
   app_update_skip: { args: { version: string | null }; result: UpdateView };
   app_update_set_auto_download: { args: { on: boolean }; result: UpdateView };
   app_update_after_shown: { args: NoArgs; result: null };
-  // Not one of the interface's commands: a demonstration and test aid that exists only while the program
-  // runs the simulated pedal (--simulated-pedal).
-  simulated_pedal_set_inputs: { args: { channels: (SimulatedHold | null)[]; noise?: number | null }; result: SimulatedFoot };
+  // Always fails: this build installs only firmware from the signed list, never a file the user picks.
+  inspect_firmware_file: { args: { path: string }; result: never };
   fetch_firmware_catalogue: { args: NoArgs; result: FirmwareCatalogue };
   download_firmware: {
     args: { sha256: string; onProgress: Channel<DownloadProgress> };

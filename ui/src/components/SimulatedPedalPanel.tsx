@@ -3,7 +3,17 @@ import { useEffect, useState } from 'react';
 
 import { errorText } from '../lib/errorText';
 import { CHANNELS } from '../lib/pedal';
-import { currentFoot, heldTravel, moveFoot, SHAKY_NOISE, STEADY_NOISE, type SimulatedFoot, type SimulatedHold } from '../lib/simulatedFoot';
+import {
+  currentFoot,
+  footChange,
+  heldTravel,
+  moveFoot,
+  SHAKY_NOISE,
+  STEADY_NOISE,
+  type SimulatedFoot,
+  type SimulatedFootChange,
+  type SimulatedHold,
+} from '../lib/simulatedFoot';
 import { CheckboxField } from './CheckboxField';
 
 // "Simulated pedal": a small panel, only while the program runs its simulated pedal, where the user holds
@@ -24,7 +34,7 @@ export function SimulatedPedalPanel() {
 
   if (!foot) return null;
 
-  const move = (channels: (SimulatedHold | null)[], noise: number | null = null) =>
+  const move = (channels: SimulatedFootChange, noise: number | null = null) =>
     moveFoot(channels, noise).then(
       (moved) => {
         setFoot(moved);
@@ -32,7 +42,7 @@ export function SimulatedPedalPanel() {
       },
       (error: unknown) => setProblem(errorText(error)),
     );
-  const only = (index: number, hold: SimulatedHold) => CHANNELS.map((channel) => (channel.index === index ? hold : null));
+  const only = (index: number, hold: SimulatedHold) => footChange((channel) => (channel === index ? hold : null));
 
   return (
     <aside
@@ -109,7 +119,7 @@ export function SimulatedPedalPanel() {
             <button
               type="button"
               className="flex cursor-pointer items-center gap-1 rounded-md border border-border px-2 py-1 text-xs hover:bg-primary/10"
-              onClick={() => void move(CHANNELS.map(() => ({ travel: 0 })))}
+              onClick={() => void move(footChange(() => ({ travel: 0 })))}
               data-testid="simulated-feet-off"
             >
               <Footprints aria-hidden className="size-3.5" />

@@ -1,7 +1,7 @@
 // The simulated pedal's foot (a demonstration and test aid of the program's --simulated-pedal mode).
-import { invoke, type SimulatedFoot, type SimulatedHold } from '../bridge';
+import { invoke, type SimulatedFoot, type SimulatedFootChange, type SimulatedHold } from '../bridge';
 
-export type { SimulatedFoot, SimulatedHold };
+export type { SimulatedFoot, SimulatedFootChange, SimulatedHold };
 
 // A foot that shakes enough to spoil a still measurement (±6,000 counts), and the converter's own ripple.
 export const SHAKY_NOISE = 6000;
@@ -16,8 +16,13 @@ export async function currentFoot(): Promise<SimulatedFoot | null> {
   }
 }
 
+// A change of each of the three channels, by channel index.
+export function footChange(change: (index: number) => SimulatedHold | null): SimulatedFootChange {
+  return [change(0), change(1), change(2)];
+}
+
 // Holds (or releases into the sweep) the channels given; null entries stay as they are.
-export function moveFoot(channels: (SimulatedHold | null)[], noise: number | null = null): Promise<SimulatedFoot> {
+export function moveFoot(channels: SimulatedFootChange, noise: number | null = null): Promise<SimulatedFoot> {
   return invoke('simulated_pedal_set_inputs', { channels, noise });
 }
 
