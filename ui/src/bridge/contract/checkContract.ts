@@ -42,16 +42,18 @@ export function programFor(fileName: string, text?: string): ts.Program {
     noEmit: true,
   };
   const host = ts.createCompilerHost(options);
-  const { getSourceFile, fileExists, readFile } = host;
+  const getSourceFile = host.getSourceFile.bind(host);
+  const fileExists = host.fileExists.bind(host);
+  const readFile = host.readFile.bind(host);
   host.getSourceFile = (name, version, ...rest) => {
     if (name === fileName && text !== undefined) return ts.createSourceFile(name, text, version, true);
-    if (name === fileName) return getSourceFile.call(host, name, version, ...rest);
-    if (!parsedFiles.has(name)) parsedFiles.set(name, getSourceFile.call(host, name, version, ...rest));
+    if (name === fileName) return getSourceFile(name, version, ...rest);
+    if (!parsedFiles.has(name)) parsedFiles.set(name, getSourceFile(name, version, ...rest));
     return parsedFiles.get(name);
   };
   if (text !== undefined) {
-    host.fileExists = (name) => name === fileName || fileExists.call(host, name);
-    host.readFile = (name) => (name === fileName ? text : readFile.call(host, name));
+    host.fileExists = (name) => name === fileName || fileExists(name);
+    host.readFile = (name) => (name === fileName ? text : readFile(name));
   }
   return ts.createProgram({ rootNames: [fileName], options, host });
 }
