@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useBrakeForce } from '../../components/brakeForce';
 import { BrakeZeroDialog } from '../../components/BrakeZeroDialog';
 import { Button } from '../../components/Button';
-import { useSession, useSessionState } from '../../components/session';
+import { useLive, useSession, useSessionState } from '../../components/session';
 import { footForceModeActive } from '../../lib/brake/conversion';
 import { buildLinearization, isBrakeCorrection, type BrakeCorrection } from '../../lib/brake/correction';
 import { sameLinearization } from '../../lib/brake/linearization';
@@ -19,10 +19,14 @@ import {
   setupRows,
   tableIdKey,
 } from '../../lib/mechanism/brakeBuild';
-import type { Config } from '../../lib/mechanism/types';
+import type { Config, Frame, SliderDescription, SolveAnswer } from '../../lib/mechanism/types';
 import { displayName } from '../../lib/presetNames';
 import type { ServerClient } from '../../lib/serverClient';
 import { readJson, writeText } from '../../lib/storage';
+import { BrakeCalibrationCharts } from './BrakeCalibrationCharts';
+import { BrakeProfile, convertOnRecord } from './BrakeProfile';
+import { FootForceRange } from './FootForceRange';
+import { useFootRange } from './useFootRange';
 
 type CorrectionState = { config: Config; correction: BrakeCorrection } | { config: Config; error: string } | { config: Config; pending: true } | null;
 
@@ -41,9 +45,32 @@ const sources = () => {
 };
 
 // The brake's ties to the real pedal: how it is built now, and foot force mode for that build.
-export function BrakeSection({ client, config, onLoad }: { client: ServerClient; config: Config; onLoad: (config: Config) => void }) {
+export function BrakeSection({
+  client,
+  config,
+  onLoad,
+  answer,
+  sweep,
+  maxFootSlider,
+  onMaxFoot,
+  onRelease,
+  onStartForce,
+}: {
+  client: ServerClient;
+  config: Config;
+  onLoad: (config: Config) => void;
+  answer: SolveAnswer | null;
+  sweep: readonly Frame[];
+  maxFootSlider: SliderDescription | undefined;
+  onMaxFoot: (kgf: number, release: boolean) => void;
+  onRelease: () => void;
+  // Where the brake starts, for the force chart's dead zone.
+  onStartForce: (kgf: number | null) => void;
+}) {
   const session = useSession();
-  const { status, firmware, brake, pedalId, loadedSlot, presetNames } = useSessionState();
+  const sessionState = useSessionState();
+  const { status, firmware, brake, pedalId, loadedSlot, presetNames } = sessionState;
+  const live = useLive();
   const brakeForce = useBrakeForce();
   const { pedalSetup, standard } = brakeForce;
   const [correction, setCorrection] = useState<CorrectionState>(storedPageCorrection);
@@ -83,13 +110,17 @@ export function BrakeSection({ client, config, onLoad }: { client: ServerClient;
   const rows = built ? changedRows(built, config) : [];
   const profileName = displayName(presetNames[loadedSlot - 1], loadedSlot);
 
+  const foot = useFootRange({ config, answer, sweep, correction: ready, maxFootSlider });
+  useEffect(() => onStartForce(foot.range?.startKgf ?? null), [foot.range?.startKgf, onStartForce]);
+  const charts = ready ? { correction: ready, taredAtRest: false, range: foot.range } : foot.legacy;
+
   const record = () => {
     if (!ready || !pedalId) return;
-    const knewBefore = pedalSetup !== null;
+    const knewBefore = pedalSetup;
     brakeForce.rememberPedalSetup({ config, correction: ready, taredAtRest: false });
     setNote(
       knewBefore
-        ? null
+        ? convertOnRecord(session, sessionState, knewBefore, { config, correction: ready, taredAtRest: false, savedAt: new Date().toISOString() })
         : {
             text: "Recorded how your brake is built. This computer didn't know how it was built before, so your profiles keep their points: check them here, or set them with Send under Your brake now.",
             problem: false,
@@ -99,6 +130,30 @@ export function BrakeSection({ client, config, onLoad }: { client: ServerClient;
 
   return (
     <>
+      {maxFootSlider && foot.range && (
+        <FootForceRange
+          slider={maxFootSlider}
+          maxFoot={foot.maxFoot}
+          setting={foot.setting}
+          range={foot.range}
+          padGapKgf={foot.padGapKgf}
+          padGapFitted={config.ptd === true}
+          onStart={foot.setSetting}
+          onMaxFoot={(kgf) => onMaxFoot(kgf, false)}
+          onRelease={onRelease}
+        />
+      )}
+      {charts?.range && (
+        <BrakeCalibrationCharts
+          correction={charts.correction}
+          taredAtRest={charts.taredAtRest}
+          zero={brake.zero}
+          startKgf={charts.range.startKgf}
+          fullKgf={charts.range.fullKgf}
+          liveRaw={connected && live.received ? live.raw.ch2 : null}
+          footForceMode={brakeForce.footForceMode}
+        />
+      )}
       <section className="space-y-3 rounded-xl border border-border bg-card p-5 shadow-sm" data-testid="your-brake-now">
         <h2 className="text-base">Your brake now · {profileName}</h2>
         {!isBuilt && built && !silenced && (
@@ -132,8 +187,20 @@ export function BrakeSection({ client, config, onLoad }: { client: ServerClient;
         )}
         {correction && 'pending' in correction && <p className="text-xs text-muted-foreground">Calculating for this setup…</p>}
         {correction && 'error' in correction && <p className="text-sm text-destructive">Can&apos;t convert for this setup: {correction.error}</p>}
+        <BrakeProfile
+          config={config}
+          correction={ready}
+          isBuilt={isBuilt}
+          range={foot.range}
+          rangeResolved={foot.resolved}
+          onCopy={(start, maxFoot) => {
+            foot.setSetting(start);
+            onMaxFoot(maxFoot, true);
+          }}
+          onMeasureZero={() => setZeroOpen(true)}
+        />
         {note && (
-          <p role="status" className="text-sm text-primary" data-testid="brake-build-note">
+          <p role={note.problem ? 'alert' : 'status'} className={`text-sm ${note.problem ? 'text-destructive' : 'text-primary'}`} data-testid="brake-build-note">
             {note.text}
           </p>
         )}

@@ -1,3 +1,5 @@
+import { useId } from 'react';
+
 import {
   CHART_BOTTOM,
   CHART_HEIGHT,
@@ -21,6 +23,7 @@ export function ForceChart({
   inMm,
   reference,
   badge,
+  deadBelowKgf = null,
 }: {
   answer: SolveAnswer | null;
   frame: Frame | null;
@@ -29,6 +32,8 @@ export function ForceChart({
   inMm: boolean;
   reference: { path: string; radiusMm: number | null } | null;
   badge: string | null;
+  // Below this foot force the brake puts out nothing yet: that part of the curve is drawn faint.
+  deadBelowKgf?: number | null;
 }) {
   const top = yTicksKgf[yTicksKgf.length - 1] ?? 1;
   const radius = answer?.travel?.footRadiusMm;
@@ -42,6 +47,9 @@ export function ForceChart({
       ? { x: chartX(Math.min(frame.travelDeg, xMaxDeg), xMaxDeg), y: chartY(Math.min(Math.max(frame.footKgf, 0), top), top) }
       : null;
   const invalid = answer?.validGeometry === false;
+  const deadY = typeof deadBelowKgf === 'number' && deadBelowKgf > 0 ? chartY(Math.min(deadBelowKgf, top), top) : null;
+  const clipId = useId().replace(/:/g, '');
+  const live = deadY === null ? undefined : `url(#${clipId}-live)`;
   return (
     <figure className="relative space-y-2" data-testid="force-chart">
       <figcaption className="flex items-center justify-between gap-3">
@@ -89,11 +97,38 @@ export function ForceChart({
             className="stroke-muted-foreground opacity-50"
           />
         )}
+        {deadY !== null && (
+          <defs>
+            <clipPath id={`${clipId}-live`}>
+              <rect x={0} y={0} width={CHART_WIDTH} height={deadY} />
+            </clipPath>
+            <clipPath id={`${clipId}-dead`}>
+              <rect x={0} y={deadY} width={CHART_WIDTH} height={CHART_HEIGHT - deadY} />
+            </clipPath>
+          </defs>
+        )}
+        {deadY !== null &&
+          [answer?.chart?.safePath, answer?.chart?.dangerPath].map(
+            (path, index) =>
+              path && (
+                <path
+                  key={index}
+                  data-testid="chart-dead-zone"
+                  d={path}
+                  clipPath={`url(#${clipId}-dead)`}
+                  fill="none"
+                  strokeWidth={3.5}
+                  strokeDasharray="2 6"
+                  strokeLinecap="round"
+                  className="stroke-muted-foreground"
+                />
+              ),
+          )}
         {answer?.chart?.safePath && (
-          <path data-testid="chart-safe" d={answer.chart.safePath} fill="none" strokeWidth={3.5} strokeLinejoin="round" className="stroke-primary" />
+          <path data-testid="chart-safe" d={answer.chart.safePath} clipPath={live} fill="none" strokeWidth={3.5} strokeLinejoin="round" className="stroke-primary" />
         )}
         {answer?.chart?.dangerPath && (
-          <path data-testid="chart-danger" d={answer.chart.dangerPath} fill="none" strokeWidth={3.5} strokeLinejoin="round" className="stroke-destructive" />
+          <path data-testid="chart-danger" d={answer.chart.dangerPath} clipPath={live} fill="none" strokeWidth={3.5} strokeLinejoin="round" className="stroke-destructive" />
         )}
         {point && !invalid && (
           <g data-testid="chart-point">

@@ -51,6 +51,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
   const [wide, setWide] = useState(() => readSwitch(wideKey(pedal)));
   const [reference, setReference] = useState(() => readReference(pedal));
   const [referenceJustSet, setReferenceJustSet] = useState(false);
+  const [brakeStartKgf, setBrakeStartKgf] = useState<number | null>(null);
   const phase = useRef<string | null>(null);
   const lastAction = useRef<string | null>(null);
 
@@ -128,7 +129,9 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
               <RotateCcw aria-hidden className="size-4" /> Reset defaults
             </Button>
           </div>
-          {Object.entries(description.sliders).map(([field, slider]) => (
+          {Object.entries(description.sliders).flatMap(([field, slider]) =>
+            // The brake's maximum foot force is the top of its Foot force range below.
+            pedal === 'brake' && field === 'maxFoot' ? [] : [(
             <SettingSlider
               key={field}
               field={field}
@@ -138,7 +141,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
               onMove={(value) => session?.moveSlider(field, value, shownTravel)}
               onRelease={() => session?.releaseSlider()}
             />
-          ))}
+          )])}
           {Object.entries(description.options).map(([field, option]) => (
             <SettingOption key={field} field={field} option={option} value={config[field]} onChange={(value) => session?.edit({ type: 'set', field, value })} />
           ))}
@@ -229,6 +232,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
             inMm={inMm}
             reference={reference}
             badge={badge}
+            deadBelowKgf={pedal === 'brake' ? brakeStartKgf : null}
           />
           <div className="flex flex-wrap items-center gap-3">
             <Button variant="outline" className="px-3 py-1.5" onClick={setAsReference} disabled={!answer?.chart?.allPath} data-testid="set-reference">
@@ -242,7 +246,19 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
         <Metrics list={shownMetrics} />
       </div>
 
-      {pedal === 'brake' && <BrakeSection client={client} config={config} onLoad={load} />}
+      {pedal === 'brake' && (
+        <BrakeSection
+          client={client}
+          config={config}
+          onLoad={load}
+          answer={answer}
+          sweep={view?.sweep ?? []}
+          maxFootSlider={description.sliders.maxFoot}
+          onMaxFoot={(kgf, release) => (release ? session?.edit({ type: 'set', field: 'maxFoot', value: kgf }) : session?.moveSlider('maxFoot', kgf, shownTravel))}
+          onRelease={() => session?.releaseSlider()}
+          onStartForce={setBrakeStartKgf}
+        />
+      )}
       <MySetups pedal={pedal} config={config} modelVersion={modelVersion} onLoad={load} handedOver={incoming} />
     </div>
   );

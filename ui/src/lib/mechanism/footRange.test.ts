@@ -10,6 +10,7 @@ import {
   forceAtPosition,
   forceFromPosition,
   keyStep,
+  outputAt,
   padGapForce,
   positionOfForce,
   readStartSetting,
@@ -171,5 +172,20 @@ describe('Send and Copy', () => {
 
   it('says what it clamped', () => {
     expect(copyClampText('Profile 1', 230, 199)).toBe("Profile 1 reaches 100 % at 230 kgf, outside Foot force range's 5-199 kgf: set to 199.");
+  });
+});
+
+describe('the brake output for a foot force', () => {
+  it.each([
+    { foot: 15, mode: true, output: 0 },
+    { foot: 30, mode: true, output: 0.5 },
+    { foot: 60, mode: true, output: 1 },
+    // Following the sensor: 15 kgf is 3 kg, 45 kgf 7 kg, 30 kgf 5 kg: half way in sensor force too here …
+    { foot: 30, mode: false, output: 0.5 },
+    // … but 20 kgf (4 kg) is a quarter of the way in sensor force and a sixth in foot force.
+    { foot: 20, mode: false, output: 0.25 },
+    { foot: 20, mode: true, output: 1 / 6 },
+  ])('$foot kgf with foot force mode $mode → $output', ({ foot, mode, output }) => {
+    expect(outputAt(table, 15, 45, foot, mode)).toBeCloseTo(output, 9);
   });
 });

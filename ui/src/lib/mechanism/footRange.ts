@@ -156,3 +156,14 @@ export function copyRange(zeroFootKgf: number, fullFootKgf: number): CopiedRange
 
 export const copyClampText = (profile: string, fullFootKgf: number, maxFoot: number) =>
   `${profile} reaches 100 % at ${Math.round(fullFootKgf)} kgf, outside Foot force range's ${COPY_MIN_KGF}-${COPY_MAX_KGF} kgf: set to ${maxFoot}.`;
+
+const clamp01 = (value: number) => Math.min(1, Math.max(0, value));
+
+// The brake's output (0 … 1) at a foot force: straight in foot force with foot force mode, else straight in
+// sensor force between the sensor forces of the range's two ends.
+export function outputAt(correction: BrakeCorrection, startKgf: number, fullKgf: number, footKgf: number, footForceMode: boolean): number {
+  if (footForceMode) return fullKgf > startKgf ? clamp01((footKgf - startKgf) / (fullKgf - startKgf)) : 0;
+  const low = sensorForce(correction, startKgf);
+  const high = sensorForce(correction, fullKgf);
+  return high > low ? clamp01((sensorForce(correction, footKgf) - low) / (high - low)) : 0;
+}
