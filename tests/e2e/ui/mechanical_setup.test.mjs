@@ -253,3 +253,174 @@ describe('Mechanical Setup with the maker server', () => {
     harness.clearOverride('write_brake_linearization');
   });
 });
+
+// The brake's sensor force (kg) at a foot force under a correction: the inverse of its table.
+function sensorForce(table, footKgf) {
+  const { footKgf: foot, loadCellKgf } = table;
+  const last = foot.length - 1;
+  if (footKgf <= foot[0]) return loadCellKgf.start;
+  if (footKgf >= foot[last]) return loadCellKgf.start + last * loadCellKgf.step;
+  let i = 0;
+  while (foot[i + 1] <= footKgf) i++;
+  return loadCellKgf.start + (i + (footKgf - foot[i]) / (foot[i + 1] - foot[i])) * loadCellKgf.step;
+}
+
+describe('the brake tab ties the foot force range to the loaded profile', () => {
+  let server;
+  let harness;
+  let page;
+  const brake = () => page.getByTestId('pedal-brake');
+  const stored = (key, area = 'localStorage') => page.evaluate(([k, a]) => JSON.parse(window[a].getItem(k)), [key, area]);
+  const pageCorrection = async () => (await stored('vktBetaSession.brakeCorrection.v3', 'sessionStorage')).table;
+  const brakeSettled = async () => {
+    await brake().getByTestId('solving').waitFor({ state: 'detached', ...TIMEOUT });
+    await brake().getByText('Calculating for this setup…').waitFor({ state: 'detached', ...TIMEOUT });
+  };
+
+  before(async () => {
+    server = await startMakerServer();
+    harness = await startOnDashboard({ env: server.env });
+    page = harness.page;
+    await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0 }, { travel: 0 }], noise: 0 });
+    await openMechanicalSetup(page);
+    await page.getByTestId('tab-brake').click();
+    await brake().getByTestId('chart-safe').waitFor(TIMEOUT);
+  });
+  after(async () => {
+    await harness?.stop();
+    await server?.stop();
+  });
+
+  test('the range slider moves its top in whole kgf and its start in tenths, and Auto min brings the start back', async () => {
+    const range = brake().getByTestId('foot-force-range');
+    await range.getByTestId('range-text').filter({ hasText: /^\d+\.\d – \d+ kgf$/ }).waitFor(TIMEOUT);
+    // The curve below the start is drawn as the dead zone.
+    await brake().getByTestId('chart-dead-zone').first().waitFor();
+    assert.equal(await brake().getByTestId('slider-maxFoot').count(), 0);
+
+    await range.getByTestId('range-top').focus();
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vktBetaSession.brake'))?.config.maxFoot === 121, null, TIMEOUT);
+    assert.equal(await range.getByTestId('range-top').getAttribute('aria-valuenow'), '121');
+
+    const autoStart = Number(await range.getByTestId('range-start').getAttribute('aria-valuenow'));
+    await range.getByTestId('range-start').focus();
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    // Two key presses low on the logarithmic scale still move two tenths.
+    const setting = await page.evaluate(() => sessionStorage.getItem('vktBetaSession.brakeStart'));
+    assert.equal(Number(setting), Math.round((autoStart - 0.2) * 10) / 10);
+    await range.getByTestId('auto-min').click();
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('vktBetaSession.brakeStart')), 'auto');
+    assert.match(await range.getByTestId('auto-min').getAttribute('title'), /^Where the pad gap closes: \d+\.\d kgf$/);
+    await range.getByTestId('range-top').focus();
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vktBetaSession.brake'))?.config.maxFoot === 120, null, TIMEOUT);
+  });
+
+  test('recording a build when none was known says so and leaves the profile as it is', async () => {
+    const before = await harness.core.call('read_calibration', { slot: (await harness.core.call('read_active_calibration')).ok });
+    await brake().getByTestId('option-springs').getByRole('button', { name: 'Blue + Blue' }).click();
+    const warning = brake().getByTestId('not-built');
+    await warning.getByText('Not how your brake is built (VKT standard assumed)').waitFor(TIMEOUT);
+    await brakeSettled();
+    const trying = brake().getByTestId('profile-range-trying');
+    await trying.filter({ hasText: /^With the settings above: \d+\.\d → \d+\.\d kgf$/ }).waitFor();
+    const foreseen = (await trying.textContent()).replace('With the settings above: ', '');
+    await warning.getByTestId('record-build').click();
+    await brake()
+      .getByTestId('brake-build-note')
+      .filter({
+        hasText:
+          "Recorded how your brake is built. This computer didn't know how it was built before, so your profiles keep their points: check them here, or set them with Send under Your brake now.",
+      })
+      .waitFor(TIMEOUT);
+    await warning.waitFor({ state: 'detached' });
+    // The same points, now read through the recorded build as foreseen, and nothing to apply.
+    await brake().getByTestId('profile-range').filter({ hasText: foreseen }).waitFor();
+    assert.equal(await brake().getByTestId('profile-range').textContent(), foreseen);
+    assert.equal(await trying.count(), 0);
+    assert.equal(await stored('vktBrakeProfileSetupsByPedal'), null);
+    assert.equal(await page.getByText('Unapplied Changes').count(), 0);
+    const after = await harness.core.call('read_calibration', { slot: (await harness.core.call('read_active_calibration')).ok });
+    assert.deepEqual(after, before);
+    assert.equal(Object.values(await stored('vktBrakeSetupByPedal'))[0].config.springs, 'SS');
+  });
+
+  test('Send puts the range into the edited profile as sensor points, applied on the dashboard', async () => {
+    const send = brake().getByTestId('send-to-profile');
+    assert.equal(await send.isDisabled(), true);
+    // Send needs the zero point: measured with the simulated foot off the brake.
+    await brake().getByTestId('profile-measure-zero').click();
+    const dialog = page.getByTestId('brake-zero-dialog');
+    await dialog.getByTestId('filtered-brake-raw').filter({ hasText: '8,400,000' }).waitFor(TIMEOUT);
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      await dialog.getByTestId('set-zero-point').click();
+      const saved = dialog.getByText('Zero Point Saved');
+      await saved.or(dialog.getByTestId('brake-zero-problem')).waitFor(TIMEOUT);
+      if (await saved.count()) break;
+    }
+    await dialog.getByRole('button', { name: 'Finish' }).click();
+    const zero = (await harness.core.call('read_brake_zero')).ok;
+
+    // A start of our own, two tenths above the automatic one.
+    const range = brake().getByTestId('foot-force-range');
+    await range.getByTestId('range-start').focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const start = Number(await page.evaluate(() => sessionStorage.getItem('vktBetaSession.brakeStart')));
+    await brakeSettled();
+    await send.click();
+    await brake().getByTestId('profile-range').filter({ hasText: 'not applied yet' }).waitFor();
+
+    const correction = await pageCorrection();
+    const full = Math.min(120, correction.reach.footMaxKgf);
+    const offset = Math.round(zero + sensorForce(correction, start) * 10523);
+    const scale = Math.round(zero + sensorForce(correction, full) * 10523) - offset;
+    // The profile's range reads back as the range sent.
+    assert.match(await brake().getByTestId('profile-range').textContent(), new RegExp(`^${start.toFixed(1)} → ${full.toFixed(1)} kgf`));
+
+    await brake().getByRole('link', { name: 'Apply on Calibration & Curves' }).click();
+    await page.getByTestId('apply').click();
+    await page.getByText('Unapplied Changes').waitFor({ state: 'detached', ...TIMEOUT });
+    const slot = (await harness.core.call('read_active_calibration')).ok;
+    const kept = (await harness.core.call('read_calibration', { slot })).ok;
+    assert.deepEqual([kept.ch2_offset, kept.ch2_scale], [offset, scale]);
+    const remembered = Object.values(await stored('vktBrakeSetupByPedal'))[0];
+    assert.equal(remembered.correction.tableId, correction.tableId);
+    await openMechanicalSetup(page);
+  });
+
+  test('Copy takes a profile beyond 199 kgf as 199 and says so', async () => {
+    // This pedal's recorded build, with a table that needs 230 kgf at the profile's 100 % point.
+    const setups = await stored('vktBrakeSetupByPedal');
+    const [pedalId, setup] = Object.entries(setups)[0];
+    const slot = (await harness.core.call('read_active_calibration')).ok;
+    const points = (await harness.core.call('read_calibration', { slot })).ok;
+    const zero = (await harness.core.call('read_brake_zero')).ok;
+    const table = setup.correction;
+    const sensorKg = (points.ch2_offset + points.ch2_scale - zero) / 10523;
+    const position = (sensorKg - table.loadCellKgf.start) / table.loadCellKgf.step;
+    const i = Math.floor(position);
+    const footAtFull = table.footKgf[i] + (table.footKgf[i + 1] - table.footKgf[i]) * (position - i);
+    const stretch = 230 / footAtFull;
+    setups[pedalId] = { ...setup, correction: { ...table, footKgf: table.footKgf.map((kgf) => kgf * stretch) } };
+    await page.evaluate((value) => localStorage.setItem('vktBrakeSetupByPedal', JSON.stringify(value)), setups);
+    await harness.toDashboard();
+    await openMechanicalSetup(page);
+    await page.getByTestId('tab-brake').click();
+    await brakeSettled();
+
+    await brake().getByTestId('copy-from-profile').click();
+    await brake()
+      .getByTestId('brake-profile-note')
+      .filter({ hasText: /^Profile \d reaches 100 % at 230 kgf, outside Foot force range's 5-199 kgf: set to 199\.$/ })
+      .waitFor(TIMEOUT);
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vktBetaSession.brake'))?.config.maxFoot === 199, null, TIMEOUT);
+    const start = Number(await page.evaluate(() => sessionStorage.getItem('vktBetaSession.brakeStart')));
+    const position0 = ((points.ch2_offset - zero) / 10523 - table.loadCellKgf.start) / table.loadCellKgf.step;
+    const j = Math.max(0, Math.floor(position0));
+    const footAtStart = position0 <= 0 ? table.footKgf[0] : table.footKgf[j] + (table.footKgf[j + 1] - table.footKgf[j]) * (position0 - j);
+    assert.equal(start, Math.round(footAtStart * stretch * 100) / 100);
+  });
+});
