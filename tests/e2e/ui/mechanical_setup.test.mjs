@@ -423,4 +423,45 @@ describe('the brake tab ties the foot force range to the loaded profile', () => 
     const footAtStart = position0 <= 0 ? table.footKgf[0] : table.footKgf[j] + (table.footKgf[j + 1] - table.footKgf[j]) * (position0 - j);
     assert.equal(start, Math.round(footAtStart * stretch * 100) / 100);
   });
+
+  test('recording a new build converts the loaded profile, and the other profiles are counted until Stop reminding me', async () => {
+    await brake().getByTestId('option-springs').getByRole('button', { name: 'Red + Red' }).click();
+    const warning = brake().getByTestId('not-built');
+    await warning.getByText('Not how your brake is built', { exact: true }).waitFor(TIMEOUT);
+    await brakeSettled();
+    await warning.getByTestId('record-build').click();
+    // The profile needs 230 kgf at 100 %: beyond what the new build reaches, so that point is held at its reach.
+    await brake()
+      .getByTestId('brake-build-note')
+      .filter({ hasText: 'One of its points is outside what this setup can reach, so it moved to the nearest it can: check it below.' })
+      .waitFor(TIMEOUT);
+    const reach = (await pageCorrection()).reach.footMaxKgf;
+    const range = brake().getByTestId('profile-range');
+    assert.match(await range.textContent(), new RegExp(`→ ${reach.toFixed(1)} kgf · not applied yet · Apply on Calibration & Curves$`));
+
+    const pedalId = Object.keys(await stored('vktBrakeSetupByPedal'))[0];
+    const slot = String((await harness.core.call('read_active_calibration')).ok);
+    const entry = (await stored('vktBrakeProfileSetupsByPedal'))[pedalId];
+    assert.equal(entry.previous.config.springs, 'SS');
+    assert.deepEqual([entry.profiles[slot].update.setup.config.springs, entry.profiles[slot].setup.config.springs], ['HH', 'SS']);
+    const others = Object.keys(entry.profiles).filter((key) => key !== slot).length;
+    assert.ok(others > 0);
+    await brake()
+      .getByTestId('others-old')
+      .filter({ hasText: `${others} other ${others === 1 ? 'profile is' : 'profiles are'} set for the old setup.` })
+      .waitFor();
+    await brake().getByTestId('stop-reminding').click();
+    await brake().getByTestId('others-old').waitFor({ state: 'detached' });
+    assert.deepEqual(Object.keys((await stored('vktBrakeProfileSetupsByPedal'))[pedalId].profiles), [slot]);
+
+    // Applied: the profile now belongs to the new build and nothing is left to remind of.
+    await brake().getByRole('link', { name: 'Apply on Calibration & Curves' }).click();
+    await page.getByTestId('apply').click();
+    await page.getByText('Unapplied Changes').waitFor({ state: 'detached', ...TIMEOUT });
+    await openMechanicalSetup(page);
+    await page.getByTestId('tab-brake').click();
+    await page.waitForFunction(() => localStorage.getItem('vktBrakeProfileSetupsByPedal') === null, null, TIMEOUT);
+    assert.doesNotMatch(await range.textContent(), /not applied yet/);
+    assert.deepEqual(harness.pageErrors, []);
+  });
 });
