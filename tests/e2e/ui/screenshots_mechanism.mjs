@@ -1,6 +1,7 @@
 // Takes the Mechanical Setup screenshots in docs/screenshots, light and dark, against the simulated pedal and
 // tools/maker-server's mechanism model: the brake's mechanism at rest, half way and at its end-stop, the
-// clutch at its bite point and the throttle pressed, and the whole brake page.
+// clutch at its bite point and the throttle pressed, the whole brake page, and the brake's ties to the real
+// pedal (its foot force range, the calibration charts with the simulated foot pressing, and Your brake now).
 // Run: VKT_BINARY=build/vkt-configurator node tests/e2e/ui/screenshots_mechanism.mjs [folder]
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -35,6 +36,15 @@ try {
       await page.getByTestId('pedal-brake').getByTestId('travel-slider').fill('10');
       await page.waitForTimeout(150);
       await shot('mechanical-setup');
+      const brake = page.getByTestId('pedal-brake');
+      await brake.getByTestId('calibration-curve').waitFor(TIMEOUT);
+      await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0.35 }, { travel: 0 }], noise: 0 });
+      await brake.getByTestId('pressing-now').waitFor(TIMEOUT);
+      await page.waitForTimeout(300);
+      await shot('mechanism-brake-chart', brake.getByTestId('force-chart'));
+      await shot('mechanism-brake-range', brake.getByTestId('foot-force-range'));
+      await shot('mechanism-brake-calibration', brake.getByTestId('brake-calibration-charts'));
+      await shot('mechanism-brake-now', brake.getByTestId('your-brake-now'));
     } finally {
       await harness.stop();
     }

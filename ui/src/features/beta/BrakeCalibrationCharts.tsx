@@ -1,3 +1,5 @@
+import { useId } from 'react';
+
 import { footForce, sensorForce, type BrakeCorrection } from '../../lib/brake/correction';
 import { COUNTS_PER_KG } from '../../lib/calibration/constants';
 import { outputAt, RATED_FOOT_KGF } from '../../lib/mechanism/footRange';
@@ -11,6 +13,9 @@ const BOTTOM = H - 40;
 
 const x = (value: number, max: number) => LEFT + (Math.min(Math.max(value, 0), max) / max) * (RIGHT - LEFT);
 const y = (value: number, max: number) => BOTTOM - (Math.min(Math.max(value, 0), max) / max) * (BOTTOM - TOP);
+// Unclamped, for curves drawn inside a clip of the plot area.
+const freeX = (value: number, max: number) => LEFT + (value / max) * (RIGHT - LEFT);
+const freeY = (value: number, max: number) => BOTTOM - (value / max) * (BOTTOM - TOP);
 const line = (points: [number, number][]) => points.map(([px, py], i) => `${i === 0 ? 'M' : 'L'}${px.toFixed(1)} ${py.toFixed(1)}`).join(' ');
 
 function Axes({ xMax, yMax, xTicks, yTicks, xTitle, yTitle }: { xMax: number; yMax: number; xTicks: number[]; yTicks: number[]; xTitle: string; yTitle: string }) {
@@ -45,7 +50,8 @@ const ticksUpTo = (max: number, count: number) => {
   const raw = max / count;
   const step = [1, 2, 5, 10, 20, 25, 50].find((s) => s >= raw) ?? Math.ceil(raw / 50) * 50;
   const ticks: number[] = [];
-  for (let t = 0; t <= max + 1e-9; t += step) ticks.push(t);
+  // Up to the first tick at or beyond the maximum, so that the whole curve fits.
+  for (let t = 0; t < max + step - 1e-9; t += step) ticks.push(t);
   return ticks;
 };
 
@@ -69,13 +75,14 @@ export function BrakeCalibrationCharts({
   liveRaw: number | null;
   footForceMode: boolean;
 }) {
+  const clipId = useId().replace(/:/g, '');
   const { loadCellKgf, footKgf } = correction;
   const sensorMax = Math.max(correction.reach.loadCellMaxKgf, loadCellKgf.start + (footKgf.length - 1) * loadCellKgf.step);
   const sensorTicks = ticksUpTo(sensorMax, 5);
   const sensorAxis = sensorTicks[sensorTicks.length - 1]!;
   const footAxis = RATED_FOOT_KGF;
   const curve = line(
-    footKgf.map((kgf, i) => [x(loadCellKgf.start + i * loadCellKgf.step, sensorAxis), y(kgf, footAxis)] as [number, number]),
+    footKgf.map((kgf, i) => [freeX(loadCellKgf.start + i * loadCellKgf.step, sensorAxis), freeY(kgf, footAxis)] as [number, number]),
   );
   const restFoot = footForce(correction, correction.rest.loadCellKgf);
   const live =
@@ -91,7 +98,8 @@ export function BrakeCalibrationCharts({
   ];
   const offChart = fullKgf > footAxis;
 
-  const outputFootMax = Math.min(footAxis, Math.max(20, Math.ceil((fullKgf * 1.15) / 10) * 10));
+  const outputTicks = ticksUpTo(Math.min(footAxis, Math.max(20, fullKgf * 1.15)), 5);
+  const outputFootMax = outputTicks[outputTicks.length - 1]!;
   const samples: number[] = [];
   for (let i = 0; i <= 80; i++) samples.push(restFoot + ((outputFootMax - restFoot) * i) / 80);
   const withMode = line(samples.map((f) => [x(f, outputFootMax), y(outputAt(correction, startKgf, fullKgf, f, true) * 100, 100)]));
@@ -105,7 +113,10 @@ export function BrakeCalibrationCharts({
         <figure className="space-y-1">
           <svg viewBox={`0 0 ${W} ${H}`} className="w-full" role="img" aria-label="Foot force against the brake sensor's force">
             <Axes xMax={sensorAxis} yMax={footAxis} xTicks={sensorTicks} yTicks={[0, 50, 100, 150]} xTitle="Brake sensor (kg)" yTitle="Foot force (kgf)" />
-            <path d={curve} fill="none" strokeWidth={2.5} className="stroke-primary" data-testid="calibration-curve" />
+            <clipPath id={`${clipId}-plot`}>
+              <rect x={LEFT} y={TOP - 2} width={RIGHT - LEFT} height={BOTTOM - TOP + 2} />
+            </clipPath>
+            <path d={curve} clipPath={`url(#${clipId}-plot)`} fill="none" strokeWidth={2.5} className="stroke-primary" data-testid="calibration-curve" />
             {ends.map((end) => {
               const sensorKg = sensorForce(correction, end.foot);
               const cx = x(sensorKg, sensorAxis);
@@ -113,7 +124,12 @@ export function BrakeCalibrationCharts({
               return (
                 <g key={end.name} data-testid={`calibration-point-${end.name === '0 %' ? 'start' : 'full'}`}>
                   <circle cx={cx} cy={cy} r={4.5} className="fill-background stroke-foreground" strokeWidth={2} />
-                  <text x={cx + 7} y={cy + (end.name === '0 %' ? -6 : 12)} className="fill-foreground text-[10px]">
+                  <text
+                    x={end.name === '0 %' ? cx + 8 : cx - 8}
+                    y={end.name === '0 %' ? cy - 8 : cy + 4}
+                    textAnchor={end.name === '0 %' ? 'start' : 'end'}
+                    className="fill-foreground text-[10px]"
+                  >
                     {end.name}
                   </text>
                 </g>
@@ -137,7 +153,7 @@ export function BrakeCalibrationCharts({
             <Axes
               xMax={outputFootMax}
               yMax={100}
-              xTicks={ticksUpTo(outputFootMax, 5)}
+              xTicks={outputTicks}
               yTicks={[0, 25, 50, 75, 100]}
               xTitle="Foot force (kgf)"
               yTitle="Brake output (%)"
