@@ -10,10 +10,11 @@ import {
   conversionFailedText,
   convertPoints,
   LIMITED_TEXT,
+  NO_EARLIER_BUILD_TEXT,
   otherOldText,
   profileState,
   readProfileSetups,
-  recordBuild,
+  recordedBuild,
   settle,
   writeProfileSetups,
   type PedalProfileSetups,
@@ -43,27 +44,24 @@ function putPoints(session: PedalSession, points: Points) {
 const storedEntry = (pedalId: string | null): PedalProfileSetups | null => (pedalId ? (readProfileSetups()[pedalId] ?? null) : null);
 
 // Recording a new build moves the loaded profile's points so that it feels as before; every other profile is
-// remembered as made for the earlier build.
-export function convertOnRecord(session: PedalSession, state: SessionState, from: PedalBrakeSetup, to: PedalBrakeSetup): Note {
+// remembered as made for the earlier build. With no earlier build known the profiles keep their points.
+export function convertOnRecord(session: PedalSession, state: SessionState, from: PedalBrakeSetup | null, to: PedalBrakeSetup): Note {
   const { pedalId, profile, loadedSlot, presetNames, brake } = state;
   if (!pedalId) return null;
-  const slots = presetNames.map((_, index) => index + 1);
-  const entry = recordBuild(storedEntry(pedalId), from, slots);
-  const before = pointsOf(profile);
-  if (!before) {
-    writeProfileSetups(pedalId, entry);
-    return null;
-  }
-  const result = convertPoints(before, from, to, brake.zero);
-  if (!result.ok) {
-    writeProfileSetups(pedalId, entry);
-    return { text: conversionFailedText(loadedSlot, displayName(presetNames[loadedSlot - 1], loadedSlot)), problem: true };
-  }
-  putPoints(session, result.points);
-  const mine = entry.profiles[String(loadedSlot)]!;
-  entry.profiles[String(loadedSlot)] = { setup: mine.setup, update: { before, after: result.points, setup: to } };
-  writeProfileSetups(pedalId, entry);
-  return result.limited ? { text: LIMITED_TEXT, problem: true } : null;
+  const result = recordedBuild({
+    entry: storedEntry(pedalId),
+    known: from,
+    next: to,
+    slots: presetNames.map((_, index) => index + 1),
+    loadedSlot,
+    points: pointsOf(profile),
+    zero: brake.zero,
+  });
+  if (result.outcome === 'noEarlierBuild') return { text: NO_EARLIER_BUILD_TEXT, problem: false };
+  writeProfileSetups(pedalId, result.entry);
+  if (result.points) putPoints(session, result.points);
+  if (result.outcome === 'failed') return { text: conversionFailedText(loadedSlot, displayName(presetNames[loadedSlot - 1], loadedSlot)), problem: true };
+  return result.outcome === 'limited' ? { text: LIMITED_TEXT, problem: true } : null;
 }
 
 function rangeOf(conversion: BrakeForceConversion | null, points: Points, zero: number): string {

@@ -118,14 +118,7 @@ export function BrakeSection({
     if (!ready || !pedalId) return;
     const knewBefore = pedalSetup;
     brakeForce.rememberPedalSetup({ config, correction: ready, taredAtRest: false });
-    setNote(
-      knewBefore
-        ? convertOnRecord(session, sessionState, knewBefore, { config, correction: ready, taredAtRest: false, savedAt: new Date().toISOString() })
-        : {
-            text: "Recorded how your brake is built. This computer didn't know how it was built before, so your profiles keep their points: check them here, or set them with Send under Your brake now.",
-            problem: false,
-          },
-    );
+    setNote(convertOnRecord(session, sessionState, knewBefore, { config, correction: ready, taredAtRest: false, savedAt: new Date().toISOString() }));
   };
 
   return (

@@ -9,6 +9,7 @@ import {
   PROFILE_SETUPS_KEY,
   readProfileSetups,
   recordBuild,
+  recordedBuild,
   settle,
   writeProfileSetups,
   type PedalProfileSetups,
@@ -154,5 +155,34 @@ describe("the store of the profiles' builds", () => {
       JSON.stringify({ A: { previous: 'x', profiles: {} }, B: { previous: older, profiles: { '1': { setup: { config: {} } }, '2': { setup: older } } } }),
     );
     expect(readProfileSetups()).toEqual({ B: { previous: older, profiles: { '2': { setup: older } } } });
+  });
+});
+
+describe('recording a new build', () => {
+  const older = setup('HS');
+  const next = setup('SS', newTable);
+  const points = { offset: raw(4), scale: raw(6) - raw(4) };
+  const record = (known: PedalBrakeSetup | null, given = points) =>
+    recordedBuild({ entry: null, known, next, slots: [1, 2, 3], loadedSlot: 2, points: given, zero: ZERO });
+
+  it('with no earlier build known leaves every profile and the store as they are', () => {
+    expect(record(null)).toEqual({ entry: null, points: null, outcome: 'noEarlierBuild' });
+  });
+
+  it('with an earlier build converts the loaded profile and remembers the others as made for it', () => {
+    const result = record(older);
+    expect(result.outcome).toBe('converted');
+    expect(result.points).toEqual({ offset: raw(4.6), scale: raw(8.6) - raw(4.6) });
+    expect(result.entry!.profiles['2']).toEqual({ setup: older, update: { before: points, after: result.points, setup: next } });
+    expect([result.entry!.profiles['1'], result.entry!.profiles['3']]).toEqual([{ setup: older }, { setup: older }]);
+  });
+
+  it.each([
+    { why: 'a point beyond the new reach', given: { offset: raw(4), scale: raw(8) - raw(4) }, outcome: 'limited' },
+    { why: 'no valid range left', given: { offset: raw(7), scale: raw(8) - raw(7) }, outcome: 'failed' },
+  ])('says so for $why', ({ given, outcome }) => {
+    const result = record(older, given);
+    expect(result.outcome).toBe(outcome);
+    if (outcome === 'failed') expect([result.points, result.entry!.profiles['2']]).toEqual([null, { setup: older }]);
   });
 });

@@ -168,6 +168,44 @@ export function recordBuild(
   return { previous: entry?.previous ?? previous, profiles };
 }
 
+export interface RecordedBuild {
+  // What to store for the pedal (unchanged when null is given back with `keep`).
+  entry: PedalProfileSetups | null;
+  // The loaded profile's new points, or null to leave them.
+  points: Points | null;
+  outcome: 'noEarlierBuild' | 'converted' | 'limited' | 'failed' | 'noProfile';
+}
+
+// Recording a new build: with an earlier build known, every slot is remembered as made for it and the loaded
+// profile's points are converted to keep its feel; with none known nothing can be converted, so the profiles
+// keep their points.
+export function recordedBuild({
+  entry,
+  known,
+  next,
+  slots,
+  loadedSlot,
+  points,
+  zero,
+}: {
+  entry: PedalProfileSetups | null;
+  known: PedalBrakeSetup | null;
+  next: PedalBrakeSetup;
+  slots: readonly number[];
+  loadedSlot: number;
+  points: Points | null;
+  zero: number;
+}): RecordedBuild {
+  if (!known) return { entry, points: null, outcome: 'noEarlierBuild' };
+  const recorded = recordBuild(entry, known, slots);
+  if (!points) return { entry: recorded, points: null, outcome: 'noProfile' };
+  const mine = recorded.profiles[String(loadedSlot)] ?? { setup: known };
+  const result = convertPoints(points, mine.setup, next, zero);
+  if (!result.ok) return { entry: recorded, points: null, outcome: 'failed' };
+  recorded.profiles[String(loadedSlot)] = { setup: mine.setup, update: { before: points, after: result.points, setup: next } };
+  return { entry: recorded, points: result.points, outcome: result.limited ? 'limited' : 'converted' };
+}
+
 // "profile 2 (Wet)" for a custom name, "profile 2" otherwise.
 export const profileLabel = (slot: number, displayName: string) =>
   displayName === `Profile ${slot}` ? `profile ${slot}` : `profile ${slot} (${displayName})`;
