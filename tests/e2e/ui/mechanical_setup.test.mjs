@@ -424,7 +424,7 @@ describe('the brake tab ties the foot force range to the loaded profile', () => 
     assert.equal(start, Math.round(footAtStart * stretch * 100) / 100);
   });
 
-  test('recording a new build converts the loaded profile, and the other profiles are counted until Stop reminding me', async () => {
+  test('a new build converts the loaded profile; another old profile keeps its feel on request; Stop reminding me forgets the rest', async () => {
     await brake().getByTestId('option-springs').getByRole('button', { name: 'Red + Red' }).click();
     const warning = brake().getByTestId('not-built');
     await warning.getByText('Not how your brake is built', { exact: true }).waitFor(TIMEOUT);
@@ -445,19 +445,53 @@ describe('the brake tab ties the foot force range to the loaded profile', () => 
     assert.equal(entry.previous.config.springs, 'SS');
     assert.deepEqual([entry.profiles[slot].update.setup.config.springs, entry.profiles[slot].setup.config.springs], ['HH', 'SS']);
     const others = Object.keys(entry.profiles).filter((key) => key !== slot).length;
-    assert.ok(others > 0);
+    assert.ok(others > 1);
     await brake()
       .getByTestId('others-old')
-      .filter({ hasText: `${others} other ${others === 1 ? 'profile is' : 'profiles are'} set for the old setup.` })
+      .filter({ hasText: `${others} other profiles are set for the old setup.` })
       .waitFor();
+
+    // Applied: the profile belongs to the new build.
+    const applyOnDashboard = async () => {
+      await brake().getByRole('link', { name: 'Apply on Calibration & Curves' }).click();
+      await page.getByTestId('apply').click();
+      await page.getByText('Unapplied Changes').waitFor({ state: 'detached', ...TIMEOUT });
+    };
+    await applyOnDashboard();
+    await openMechanicalSetup(page);
+    await page.waitForFunction(
+      ([id, key]) => JSON.parse(localStorage.getItem('vktBrakeProfileSetupsByPedal'))[id].profiles[key] === undefined,
+      [pedalId, slot],
+      TIMEOUT,
+    );
+
+    // Another profile, still made for the old build, keeps its feel on request.
+    const other = slot === '2' ? '3' : '2';
+    await page.getByRole('link', { name: 'Calibration & Curves' }).click();
+    await page.getByTestId('profiles-toggle').click();
+    await page.getByTestId(`load-${other}`).click();
+    await page.getByTestId('editing-profile').filter({ hasText: `Editing P${other}:` }).waitFor(TIMEOUT);
+    await openMechanicalSetup(page);
+    await page.getByTestId('tab-brake').click();
+    const old = brake().getByTestId('profile-old');
+    await old.filter({ hasText: `Profile ${other} was set up for how your brake was built before.` }).waitFor(TIMEOUT);
+    await brake().getByTestId('others-old').filter({ hasText: `${others - 1} other profiles are set for the old setup.` }).waitFor();
+    const otherBefore = (await harness.core.call('read_calibration', { slot: Number(other) })).ok;
+    await old.getByTestId('keep-feel').click();
+    await range.filter({ hasText: 'not applied yet' }).waitFor();
+    await old.waitFor({ state: 'detached' });
+    const converted = (await stored('vktBrakeProfileSetupsByPedal'))[pedalId].profiles[other].update;
+    assert.deepEqual(converted.before, { offset: otherBefore.ch2_offset, scale: otherBefore.ch2_scale });
+    assert.notDeepEqual(converted.after, converted.before);
+    assert.equal(converted.setup.config.springs, 'HH');
+
+    // Only the loaded profile is remembered after Stop reminding me; once applied, nothing is left.
     await brake().getByTestId('stop-reminding').click();
     await brake().getByTestId('others-old').waitFor({ state: 'detached' });
-    assert.deepEqual(Object.keys((await stored('vktBrakeProfileSetupsByPedal'))[pedalId].profiles), [slot]);
-
-    // Applied: the profile now belongs to the new build and nothing is left to remind of.
-    await brake().getByRole('link', { name: 'Apply on Calibration & Curves' }).click();
-    await page.getByTestId('apply').click();
-    await page.getByText('Unapplied Changes').waitFor({ state: 'detached', ...TIMEOUT });
+    assert.deepEqual(Object.keys((await stored('vktBrakeProfileSetupsByPedal'))[pedalId].profiles), [other]);
+    await applyOnDashboard();
+    const kept = (await harness.core.call('read_calibration', { slot: Number(other) })).ok;
+    assert.deepEqual({ offset: kept.ch2_offset, scale: kept.ch2_scale }, converted.after);
     await openMechanicalSetup(page);
     await page.getByTestId('tab-brake').click();
     await page.waitForFunction(() => localStorage.getItem('vktBrakeProfileSetupsByPedal') === null, null, TIMEOUT);
