@@ -41,6 +41,8 @@ try {
       await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0.35 }, { travel: 0 }], noise: 0 });
       await brake.getByTestId('pressing-now').waitFor(TIMEOUT);
       await page.waitForTimeout(300);
+      // The simulated pedal's floating panel would cover the sections' corners.
+      await page.addStyleTag({ content: '[data-testid=simulated-pedal-panel] { display: none !important; }' });
       await shot('mechanism-brake-chart', brake.getByTestId('force-chart'));
       await shot('mechanism-brake-range', brake.getByTestId('foot-force-range'));
       await shot('mechanism-brake-calibration', brake.getByTestId('brake-calibration-charts'));

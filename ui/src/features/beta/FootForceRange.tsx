@@ -119,8 +119,8 @@ export function FootForceRange({
         </span>
       </div>
       <p className="text-xs text-muted-foreground">
-        Where your brake starts (0 %) and where it is fully on (100 %), in the force of your foot. The start only moves when you set it; the top is the
-        setup&apos;s maximum foot force.
+        Where your brake starts (0 %) and where it is fully on (100 %), in the force of your foot. The top is this setup&apos;s maximum foot force; Auto
+        min starts the brake where the pad gap closes.
       </p>
       <div className="px-2 pt-2 pb-5">
         <div
