@@ -498,4 +498,29 @@ describe('the brake tab ties the foot force range to the loaded profile', () => 
     assert.doesNotMatch(await range.textContent(), /not applied yet/);
     assert.deepEqual(harness.pageErrors, []);
   });
+
+  test('dragging the handles to the ends sets 199 kgf and a start of 1 kgf, with the notes for that top', async () => {
+    const range = brake().getByTestId('foot-force-range');
+    const drag = async (handle, toX) => {
+      const box = await range.getByTestId(handle).boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(toX, box.y + box.height / 2, { steps: 8 });
+      await page.mouse.up();
+    };
+    await range.scrollIntoViewIfNeeded();
+    const track = await range.getByTestId('range-top').locator('..').boundingBox();
+    await drag('range-top', track.x + track.width + 40);
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vktBetaSession.brake'))?.config.maxFoot === 199, null, TIMEOUT);
+    await drag('range-start', track.x - 40);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('vktBetaSession.brakeStart')), '1');
+    await brakeSettled();
+
+    const reach = (await pageCorrection()).reach.footMaxKgf;
+    const full = Math.min(199, reach);
+    await range.getByTestId('range-text').filter({ hasText: new RegExp(`– ${Math.round(full)} kgf$`) }).waitFor(TIMEOUT);
+    const notes = await range.getByTestId('range-notes').textContent();
+    assert.equal(notes.includes(`This setup tops out at ${Math.round(reach)} kgf, so 100 % is there.`), reach < 199);
+    assert.equal(notes.includes('100 % is above the 150 kgf the pedal is rated for.'), full > 150);
+  });
 });
