@@ -318,6 +318,17 @@ describe('the brake tab ties the foot force range to the loaded profile', () => 
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('vktBetaSession.brake'))?.config.maxFoot === 120, null, TIMEOUT);
   });
 
+  test('the calibration charts follow the pressed brake', async () => {
+    const charts = brake().getByTestId('brake-calibration-charts');
+    await charts.getByTestId('calibration-curve').waitFor(TIMEOUT);
+    const pressing = charts.getByTestId('pressing-now');
+    await pressing.filter({ hasText: /^Pressing now: \d+\.\d kgf foot force → brake at 0 %$/ }).waitFor(TIMEOUT);
+    await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0.5 }, { travel: 0 }], noise: 0 });
+    await pressing.filter({ hasText: /→ brake at [1-9]\d* %$/ }).waitFor(TIMEOUT);
+    await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0 }, { travel: 0 }], noise: 0 });
+    await pressing.filter({ hasText: /→ brake at 0 %$/ }).waitFor(TIMEOUT);
+  });
+
   test('recording a build when none was known says so and leaves the profile as it is', async () => {
     const before = await harness.core.call('read_calibration', { slot: (await harness.core.call('read_active_calibration')).ok });
     await brake().getByTestId('option-springs').getByRole('button', { name: 'Blue + Blue' }).click();

@@ -1,5 +1,6 @@
 import { useId } from 'react';
 
+import { useLive } from '../../components/session';
 import { footForce, sensorForce, type BrakeCorrection } from '../../lib/brake/correction';
 import { COUNTS_PER_KG } from '../../lib/calibration/constants';
 import { outputAt, RATED_FOOT_KGF } from '../../lib/mechanism/footRange';
@@ -63,7 +64,7 @@ export function BrakeCalibrationCharts({
   zero,
   startKgf,
   fullKgf,
-  liveRaw,
+  connected,
   footForceMode,
 }: {
   correction: BrakeCorrection;
@@ -71,11 +72,14 @@ export function BrakeCalibrationCharts({
   zero: number;
   startKgf: number;
   fullKgf: number;
-  // The brake's reading now, when the pedal is connected.
-  liveRaw: number | null;
+  // The live point follows the brake's reading while the pedal is connected.
+  connected: boolean;
   footForceMode: boolean;
 }) {
   const clipId = useId().replace(/:/g, '');
+  // Read here rather than by the brake's section, so that each reading redraws only these charts.
+  const reading = useLive();
+  const liveRaw = connected && reading.received ? reading.raw.ch2 : null;
   const { loadCellKgf, footKgf } = correction;
   const sensorMax = Math.max(correction.reach.loadCellMaxKgf, loadCellKgf.start + (footKgf.length - 1) * loadCellKgf.step);
   const sensorTicks = ticksUpTo(sensorMax, 5);

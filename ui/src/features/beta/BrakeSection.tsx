@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useBrakeForce } from '../../components/brakeForce';
 import { BrakeZeroDialog } from '../../components/BrakeZeroDialog';
 import { Button } from '../../components/Button';
-import { useLive, useSession, useSessionState } from '../../components/session';
+import { useSession, useSessionState } from '../../components/session';
 import { footForceModeActive } from '../../lib/brake/conversion';
 import { buildLinearization, isBrakeCorrection, type BrakeCorrection } from '../../lib/brake/correction';
 import { sameLinearization } from '../../lib/brake/linearization';
@@ -70,7 +70,6 @@ export function BrakeSection({
   const session = useSession();
   const sessionState = useSessionState();
   const { status, firmware, brake, pedalId, loadedSlot, presetNames } = sessionState;
-  const live = useLive();
   const brakeForce = useBrakeForce();
   const { pedalSetup, standard } = brakeForce;
   const [correction, setCorrection] = useState<CorrectionState>(storedPageCorrection);
@@ -143,7 +142,7 @@ export function BrakeSection({
           zero={brake.zero}
           startKgf={charts.range.startKgf}
           fullKgf={charts.range.fullKgf}
-          liveRaw={connected && live.received ? live.raw.ch2 : null}
+          connected={connected}
           footForceMode={brakeForce.footForceMode}
         />
       )}
