@@ -1,7 +1,15 @@
 import { useMemo, useState } from 'react';
 
-import { footForce, isBrakeCorrection, type BrakeCorrection } from '../../lib/brake/correction';
-import { footRange, padGapForce, readStartSetting, type FootRange, type StartSetting } from '../../lib/mechanism/footRange';
+import { footForce, type BrakeCorrection } from '../../lib/brake/correction';
+import {
+  footRange,
+  legacyCorrection,
+  padGapForce,
+  readStartSetting,
+  type FootRange,
+  type LegacyCorrection,
+  type StartSetting,
+} from '../../lib/mechanism/footRange';
 import type { Config, Frame, SliderDescription, SolveAnswer } from '../../lib/mechanism/types';
 import { readJson } from '../../lib/storage';
 
@@ -17,26 +25,8 @@ function readSetting(): StartSetting {
   }
 }
 
-export interface LegacyCorrection {
-  correction: BrakeCorrection;
-  taredAtRest: boolean;
-  range: { startKgf: number; fullKgf: number };
-}
-
 function readLegacy(): LegacyCorrection | null {
-  const stored = readJson(LEGACY_CORRECTION_KEY) as { correction?: unknown; range?: { zeroFootKgf?: unknown; fullFootKgf?: unknown }; taredAtRest?: unknown } | null;
-  if (!stored || typeof stored !== 'object' || !isBrakeCorrection(stored.correction)) return null;
-  const range = stored.range;
-  const start = range?.zeroFootKgf;
-  const full = range?.fullFootKgf;
-  return {
-    correction: stored.correction,
-    taredAtRest: stored.taredAtRest === true,
-    range:
-      typeof start === 'number' && typeof full === 'number'
-        ? { startKgf: start, fullKgf: full }
-        : { startKgf: stored.correction.suggestedRange.zeroFootKgf, fullKgf: stored.correction.suggestedRange.fullFootKgf },
-  };
+  return legacyCorrection(readJson(LEGACY_CORRECTION_KEY));
 }
 
 // The brake's start setting (kept for the browsing session) and the range it gives with the setup on the page.

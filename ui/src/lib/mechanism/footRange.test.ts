@@ -10,6 +10,7 @@ import {
   forceAtPosition,
   forceFromPosition,
   keyStep,
+  legacyCorrection,
   outputAt,
   padGapForce,
   positionOfForce,
@@ -187,5 +188,17 @@ describe('the brake output for a foot force', () => {
     { foot: 20, mode: true, output: 1 / 6 },
   ])('$foot kgf with foot force mode $mode → $output', ({ foot, mode, output }) => {
     expect(outputAt(table, 15, 45, foot, mode)).toBeCloseTo(output, 9);
+  });
+});
+
+describe('the correction kept by earlier versions', () => {
+  it.each([
+    { why: 'with its range', stored: { correction: table, range: { zeroFootKgf: 11, fullFootKgf: 44 }, taredAtRest: true, savedAt: 'x' }, read: { correction: table, taredAtRest: true, range: { startKgf: 11, fullKgf: 44 } } },
+    { why: 'without a range: the suggested one', stored: { correction: table, savedAt: 'x' }, read: { correction: table, taredAtRest: false, range: { startKgf: 12, fullKgf: 45 } } },
+    { why: 'a range of text: the suggested one', stored: { correction: table, range: { zeroFootKgf: '11', fullFootKgf: 44 } }, read: { correction: table, taredAtRest: false, range: { startKgf: 12, fullKgf: 45 } } },
+    { why: 'not a correction', stored: { correction: { ...table, footKgf: [3] } }, read: null },
+    { why: 'nothing stored', stored: null, read: null },
+  ])('$why', ({ stored, read }) => {
+    expect(legacyCorrection(stored)).toEqual(read);
   });
 });

@@ -1,7 +1,7 @@
 // The brake's foot force range: where 0 % and 100 % of the brake lie in foot force, the logarithmic slider that
 // sets them, and the sensor points they become in a profile.
 import { COUNTS_PER_KG } from '../calibration/constants';
-import { footForce, sensorForce, type BrakeCorrection } from '../brake/correction';
+import { footForce, isBrakeCorrection, sensorForce, type BrakeCorrection } from '../brake/correction';
 import { frameAt } from './frames';
 import type { Config, Frame, SolveAnswer } from './types';
 
@@ -166,4 +166,26 @@ export function outputAt(correction: BrakeCorrection, startKgf: number, fullKgf:
   const low = sensorForce(correction, startKgf);
   const high = sensorForce(correction, fullKgf);
   return high > low ? clamp01((sensorForce(correction, footKgf) - low) / (high - low)) : 0;
+}
+
+export interface LegacyCorrection {
+  correction: BrakeCorrection;
+  taredAtRest: boolean;
+  range: { startKgf: number; fullKgf: number };
+}
+
+// The correction earlier versions of the page kept ({correction, range: {zeroFootKgf, fullFootKgf}, taredAtRest,
+// savedAt}); a range that isn't there is the correction's suggested one.
+export function legacyCorrection(stored: unknown): LegacyCorrection | null {
+  if (typeof stored !== 'object' || stored === null) return null;
+  const { correction, range, taredAtRest } = stored as { correction?: unknown; range?: { zeroFootKgf?: unknown; fullFootKgf?: unknown } | null; taredAtRest?: unknown };
+  if (!isBrakeCorrection(correction)) return null;
+  const start = range?.zeroFootKgf;
+  const full = range?.fullFootKgf;
+  const given = typeof start === 'number' && Number.isFinite(start) && typeof full === 'number' && Number.isFinite(full);
+  return {
+    correction,
+    taredAtRest: taredAtRest === true,
+    range: given ? { startKgf: start, fullKgf: full } : { startKgf: correction.suggestedRange.zeroFootKgf, fullKgf: correction.suggestedRange.fullFootKgf },
+  };
 }
