@@ -98,6 +98,8 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
   };
 
   const shownMetrics = metrics(pedal, frame, answer, radius);
+  // The brake's maximum foot force is the top of its Foot force range, further down.
+  const settingSliders = Object.entries(description.sliders).filter(([field]) => !(pedal === 'brake' && field === 'maxFoot'));
   const badge = chartBadge(pedal, answer, config, frame?.travelDeg ?? 0);
 
   return (
@@ -129,9 +131,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
               <RotateCcw aria-hidden className="size-4" /> Reset defaults
             </Button>
           </div>
-          {Object.entries(description.sliders).flatMap(([field, slider]) =>
-            // The brake's maximum foot force is the top of its Foot force range below.
-            pedal === 'brake' && field === 'maxFoot' ? [] : [(
+          {settingSliders.map(([field, slider]) => (
             <SettingSlider
               key={field}
               field={field}
@@ -141,7 +141,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
               onMove={(value) => session?.moveSlider(field, value, shownTravel)}
               onRelease={() => session?.releaseSlider()}
             />
-          )])}
+          ))}
           {Object.entries(description.options).map(([field, option]) => (
             <SettingOption key={field} field={field} option={option} value={config[field]} onChange={(value) => session?.edit({ type: 'set', field, value })} />
           ))}
