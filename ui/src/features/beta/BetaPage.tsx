@@ -6,6 +6,7 @@ import { readTab, TAB_KEY } from '../../lib/mechanism/stored';
 import { pedalDescription, PEDALS, type Pedal } from '../../lib/mechanism/types';
 import { writeText } from '../../lib/storage';
 import { SHARED_SETUP_EVENT, SHOW_PEDAL_TAB_EVENT, type OpenedSetup } from './OpenedSetupDialog';
+import { ActiveOutput } from './ActiveOutput';
 import { PedalView } from './PedalView';
 
 
@@ -83,6 +84,7 @@ export default function BetaPage() {
       )}
       {availability.state === 'available' && descriptions && (
         <>
+          <div className="flex flex-wrap items-center justify-between gap-4">
           <div role="tablist" aria-label="Pedal" className="inline-flex gap-1 rounded-xl border border-border bg-card p-1">
             {PEDALS.map((pedal) => (
               <button
@@ -99,6 +101,8 @@ export default function BetaPage() {
                 {TAB_LABELS[pedal]}
               </button>
             ))}
+          </div>
+            <ActiveOutput pedal={tab} />
           </div>
           {PEDALS.map((pedal) => {
             const description = descriptions[pedal];

@@ -55,6 +55,7 @@ export function BrakeSection({
   onMaxFoot,
   onRelease,
   onStartForce,
+  onCorrection,
 }: {
   client: ServerClient;
   config: Config;
@@ -66,6 +67,9 @@ export function BrakeSection({
   onRelease: () => void;
   // Where the brake starts, for the force chart's dead zone.
   onStartForce: (kgf: number | null) => void;
+  // The correction for the configuration shown, or null while there is none: the preload measurement and the
+  // live preview use it too.
+  onCorrection?: (correction: BrakeCorrection | null) => void;
 }) {
   const session = useSession();
   const sessionState = useSessionState();
@@ -107,6 +111,7 @@ export function BrakeSection({
   const silenced = silencedFor === buildText;
   const ready = correction && 'correction' in correction && sameBuild(correction.config, config) ? correction.correction : null;
   const rows = built ? changedRows(built, config) : [];
+  useEffect(() => onCorrection?.(ready), [onCorrection, ready]);
   const profileName = displayName(presetNames[loadedSlot - 1], loadedSlot);
 
   const foot = useFootRange({ config, answer, sweep, correction: ready, maxFootSlider });

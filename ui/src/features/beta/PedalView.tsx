@@ -18,17 +18,23 @@ import {
 import { fillDefaults } from '../../lib/mechanism/stored';
 import type { Config, Pedal, PedalDescription } from '../../lib/mechanism/types';
 import type { ServerClient } from '../../lib/serverClient';
+import type { BrakeCorrection } from '../../lib/brake/correction';
 import { BrakeSection } from './BrakeSection';
 import { SettingOption, SettingSlider } from './Controls';
 import { ForceChart } from './ForceChart';
+import { LiveSwitch, useLivePreview } from './LivePreview';
 import { Mechanism } from './Mechanism';
 import { Metrics } from './Metrics';
 import { MySetups } from './MySetups';
+import { PreloadMeasure } from './PreloadMeasure';
+import { Spacers } from './Spacers';
+import { TravelZones } from './TravelZones';
 import type { OpenedSetup } from './OpenedSetupDialog';
 import { useSolveSession } from './useSolveSession';
 
 const BITE_ACTIONS = new Set(['biteUp', 'biteDown']);
 const REFERENCE_SET_MS = 900;
+const NO_FRAMES: never[] = [];
 
 export interface PedalViewProps {
   pedal: Pedal;
@@ -58,7 +64,9 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
   const config = view?.config ?? startState.config;
   const answer = view?.answer ?? null;
   const limit = answer?.travel?.limitDeg;
-  const shownTravel = clampTravel(travel, limit);
+  const [brakeCorrection, setBrakeCorrection] = useState<BrakeCorrection | null>(null);
+  const live = useLivePreview(pedal, config, view?.sweep ?? NO_FRAMES, brakeCorrection);
+  const shownTravel = clampTravel(live.travel ?? travel, limit);
   const frame = view?.preview ?? frameAt(view?.sweep ?? [], shownTravel);
   const radius = answer?.travel?.footRadiusMm;
 
@@ -140,7 +148,17 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
               reach={answer?.sliderReach?.[field]}
               onMove={(value) => session?.moveSlider(field, value, shownTravel)}
               onRelease={() => session?.releaseSlider()}
-            />
+            >
+              {pedal === 'brake' && field === 'preload' && (
+                <PreloadMeasure
+                  config={config}
+                  slider={slider}
+                  summary={answer?.summary}
+                  correction={brakeCorrection}
+                  onUse={(value) => session?.edit({ type: 'set', field, value })}
+                />
+              )}
+            </SettingSlider>
           ))}
           {Object.entries(description.options).map(([field, option]) => (
             <SettingOption key={field} field={field} option={option} value={config[field]} onChange={(value) => session?.edit({ type: 'set', field, value })} />
@@ -203,11 +221,19 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
               min={0}
               max={description.chart.xMaxDeg}
               step={TRAVEL_STEP_DEG}
-              value={travel}
+              value={live.travel ?? travel}
+              disabled={live.on}
               onChange={(event) => moveTravel(Number(event.target.value))}
-              className="w-full accent-[var(--primary)]"
+              className="w-full accent-[var(--primary)] disabled:opacity-70"
             />
-            <div className="flex justify-end">
+            <TravelZones zones={answer?.travel?.sliderGradient} xMaxDeg={description.chart.xMaxDeg} />
+            {live.note && (
+              <p className="text-xs text-muted-foreground" data-testid="live-note">
+                {live.note}
+              </p>
+            )}
+            <div className="flex items-center justify-end gap-4">
+              <LiveSwitch live={live} />
               <Switch
                 checked={inMm}
                 onCheckedChange={(on) => {
@@ -246,6 +272,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
         <Metrics list={shownMetrics} />
       </div>
 
+      {pedal === 'brake' && <Spacers config={config} summary={answer?.summary} onFit={(value) => session?.edit({ type: 'set', field: 'spacerMm', value })} />}
       {pedal === 'brake' && (
         <BrakeSection
           client={client}
@@ -257,6 +284,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
           onMaxFoot={(kgf, release) => (release ? session?.edit({ type: 'set', field: 'maxFoot', value: kgf }) : session?.moveSlider('maxFoot', kgf, shownTravel))}
           onRelease={() => session?.releaseSlider()}
           onStartForce={setBrakeStartKgf}
+          onCorrection={setBrakeCorrection}
         />
       )}
       <MySetups pedal={pedal} config={config} modelVersion={modelVersion} onLoad={load} handedOver={incoming} />

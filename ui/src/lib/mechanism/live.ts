@@ -5,7 +5,6 @@ import { NO_SIGNAL_HIGH } from '../signal';
 import { travelForForce } from './frames';
 import type { Frame } from './types';
 
-export const LIVE_PREVIEW_KEY = 'vktBetaLivePreview';
 // Written by earlier versions of the page; only read.
 export const OLD_BRAKE_CORRECTION_KEY = 'vktBetaBrakeCorrection';
 // The brake reading is smoothed as the brake zero dialog filters it: the mean of its last readings.

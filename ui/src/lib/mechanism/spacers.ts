@@ -12,15 +12,11 @@ const finite = (value: unknown): value is number => typeof value === 'number' &&
 export function spacerOptions(summary: Record<string, unknown> | null | undefined): SpacerOption[] {
   const list = summary?.spacerOptions;
   if (!Array.isArray(list)) return [];
-  return list.filter(
-    (entry): entry is SpacerOption =>
-      typeof entry === 'object' &&
-      entry !== null &&
-      finite(entry.lengthMm) &&
-      finite(entry.footKgf) &&
-      Array.isArray(entry.piecesMm) &&
-      entry.piecesMm.every(finite),
-  );
+  return (list as unknown[]).filter((entry): entry is SpacerOption => {
+    if (typeof entry !== 'object' || entry === null) return false;
+    const { lengthMm, footKgf, piecesMm } = entry as Record<string, unknown>;
+    return finite(lengthMm) && finite(footKgf) && Array.isArray(piecesMm) && piecesMm.every(finite);
+  });
 }
 
 // The stack whose firm force is nearest the wanted one; between two as near, the one with fewer pieces
