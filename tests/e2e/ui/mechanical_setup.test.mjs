@@ -252,6 +252,144 @@ describe('Mechanical Setup with the maker server', () => {
     assert.deepEqual((await harness.core.call('read_brake_linearization')).ok, { ...written[0], enabled: false });
     harness.clearOverride('write_brake_linearization');
   });
+
+  test('measures the spring preload with the foot off the brake, and uses it', async () => {
+    const brake = page.getByTestId('pedal-brake');
+    const zero = (await harness.core.call('read_brake_zero')).ok;
+    const preload = Number.parseFloat(await brake.getByTestId('value-preload').textContent());
+    const restKg = await page.evaluate(() => JSON.parse(sessionStorage.getItem('vktBetaSession.brakeCorrection.v3')).table.rest.loadCellKgf);
+    const holdBrake = (sensorKg) =>
+      harness.core.call('simulated_pedal_set_inputs', { channels: [null, { raw: Math.round(zero + sensorKg * 10523) }, null], noise: 0 });
+
+    // The springs press a quarter harder than this setup's preload would make them.
+    await holdBrake(restKg * 1.25);
+    await brake.getByTestId('measure-preload').click();
+    const dialog = page.getByTestId('preload-dialog');
+    await dialog.getByText("Fully release the brake pedal. Don't touch it.").waitFor();
+    await dialog.getByTestId('preload-measure').click();
+    await dialog.getByTestId('preload-measured').filter({ hasText: `${(preload * 1.25).toFixed(1)} N` }).waitFor(TIMEOUT);
+    await dialog.getByText(`The sensor reads ${(restKg * 1.25).toFixed(2)} kg at rest.`).waitFor();
+    assert.equal(await dialog.getByTestId('preload-check').count(), 0);
+
+    // Measured again after the springs were wound far past what the collar can set: it can't be used.
+    await holdBrake(restKg * 6);
+    await dialog.getByTestId('preload-measure-again').click();
+    await dialog.getByTestId('preload-check').filter({ hasText: 'That is more than the 300 N the preload can be set to.' }).waitFor(TIMEOUT);
+    assert.equal(await dialog.getByTestId('preload-use').isDisabled(), true);
+
+    // A reading clearly below the zero point.
+    await holdBrake(-1);
+    await dialog.getByTestId('preload-measure-again').click();
+    await dialog
+      .getByTestId('preload-problem')
+      .filter({ hasText: 'The sensor reads less than its zero point. Measure the zero point again, with the spring assembly removed.' })
+      .waitFor(TIMEOUT);
+
+    await holdBrake(restKg * 1.25);
+    await dialog.getByTestId('preload-measure').click();
+    await dialog.getByTestId('preload-use').click();
+    await dialog.waitFor({ state: 'detached' });
+    const expected = Math.round(preload * 1.25);
+    await brake.getByTestId('value-preload').filter({ hasText: `${expected} N` }).waitFor(TIMEOUT);
+    await brake.getByTestId('solving').waitFor({ state: 'detached', ...TIMEOUT });
+    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')))).config.preload, expected);
+    await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0 }, { travel: 0 }], noise: 0 });
+  });
+
+  test('proposes the spacer stack that firms up nearest the wanted force, fits it and removes it', async () => {
+    const brake = page.getByTestId('pedal-brake');
+    const spacers = brake.getByTestId('spacers');
+    await spacers.getByTestId('spacer-state').filter({ hasText: 'None fitted.' }).waitFor(TIMEOUT);
+    const maxFoot = Number.parseFloat(await brake.getByTestId('value-maxFoot').textContent());
+    assert.equal(await spacers.getByTestId('spacer-firm-at').inputValue(), String(maxFoot * 0.8));
+
+    await spacers.getByText(/^All \d+ stacks$/).click();
+    const stacks = await spacers.getByTestId('spacer-stacks').locator('li span').allTextContents();
+    assert.ok(stacks.length >= 2, JSON.stringify(stacks));
+    const listed = stacks.map((text) => {
+      const [, pieces, kgf] = /^(.+) mm · (\d+\.\d) kgf$/.exec(text);
+      return { pieces, kgf: Number(kgf) };
+    });
+    // Ask for the force of one stack in the middle of the list: that stack is proposed.
+    const wanted = listed[Math.floor(listed.length / 2)];
+    await spacers.getByTestId('spacer-firm-at').fill(String(wanted.kgf));
+    await spacers.getByTestId('spacer-proposal').filter({ hasText: `→ ${wanted.pieces} mm: firm at ${wanted.kgf.toFixed(1)} kgf` }).waitFor();
+    await spacers.getByTestId('spacer-fit').click();
+    const length = wanted.pieces.split(' + ').reduce((sum, mm) => sum + Number(mm), 0);
+    const share = wanted.kgf > maxFoot ? 'above full brake' : `${Math.round((wanted.kgf / maxFoot) * 100)} % of full brake`;
+    await spacers
+      .getByTestId('spacer-state')
+      .filter({ hasText: new RegExp(`^${wanted.pieces.replace(/\+/g, '\\+')} mm fitted: firm at \\d+\\.\\d kgf \\(${share}\\)$`) })
+      .waitFor(TIMEOUT);
+    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')))).config.spacerMm, length);
+    // The chart's badge says where the stack makes the brake firm.
+    await brake.getByTestId('chart-badge').filter({ hasText: /firm at ~\d+\.\d°/ }).waitFor(TIMEOUT);
+
+    await spacers.getByTestId('spacer-remove').click();
+    await spacers.getByTestId('spacer-state').filter({ hasText: 'None fitted.' }).waitFor(TIMEOUT);
+    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')))).config.spacerMm, 0);
+  });
+
+  test('the live preview follows the simulated throttle; the travel slider waits meanwhile', async () => {
+    await page.getByTestId('tab-throttle').click();
+    const throttle = page.getByTestId('pedal-throttle');
+    const endStop = Number.parseFloat(await throttle.getByTestId('value-endStop').textContent());
+    const hold = (travel) => harness.core.call('simulated_pedal_set_inputs', { channels: [null, null, { travel }], noise: 0 });
+    const shownTravel = async () => Number.parseFloat(await throttle.getByTestId('travel-text').textContent());
+
+    await hold(0);
+    await throttle.getByTestId('live-preview-switch').click();
+    assert.equal(await page.evaluate(() => localStorage.getItem('vktBetaLivePreview')), '1');
+    await throttle
+      .getByTestId('live-note')
+      .filter({ hasText: `Following your pedal: its input before the response curve, 0 to 100 %, moves it from 0° to the travel end-stop (${endStop}°).` })
+      .waitFor();
+    assert.equal(await throttle.getByTestId('travel-slider').isDisabled(), true);
+    await throttle.getByTestId('travel-text').filter({ hasText: /^0\.0°/ }).waitFor(TIMEOUT);
+
+    // Pressed all the way, the pedal stands at its end-stop; half way, half way there.
+    await hold(1);
+    await throttle.getByTestId('travel-text').filter({ hasText: new RegExp(`^${endStop.toFixed(1).replace('.', '\\.')}°`) }).waitFor(TIMEOUT);
+    await hold(0.5);
+    await page.waitForFunction(
+      (end) => {
+        const text = document.querySelector('[data-testid=pedal-throttle] [data-testid=travel-text]')?.textContent ?? '';
+        const deg = Number.parseFloat(text);
+        return deg > end * 0.3 && deg < end * 0.7;
+      },
+      endStop,
+      TIMEOUT,
+    );
+    const metric = await throttle.getByTestId('metric-travel').locator('dd').first().textContent();
+    assert.ok(metric.startsWith(`${(await shownTravel()).toFixed(1)}°`), metric);
+
+    // The brake's view follows too, once it has a zero point and a calibration: its note says so.
+    await page.getByTestId('tab-brake').click();
+    await page
+      .getByTestId('pedal-brake')
+      .getByTestId('live-note')
+      .filter({ hasText: 'Following your pedal: the foot force on it (from the brake sensor) moves it to the travel where this setup needs that force.' })
+      .waitFor(TIMEOUT);
+
+    await page.getByTestId('tab-throttle').click();
+    await throttle.getByTestId('live-preview-switch').click();
+    assert.equal(await throttle.getByTestId('travel-slider').isDisabled(), false);
+    await hold(0);
+    assert.deepEqual(harness.pageErrors, []);
+  });
+
+  test('the active output meter shows the shown pedal\'s axis', async () => {
+    await page.getByTestId('tab-throttle').click();
+    const meter = page.getByTestId('beta-active-output');
+    await meter.getByText('Active Output · Throttle').waitFor(TIMEOUT);
+    const hold = (travel) => harness.core.call('simulated_pedal_set_inputs', { channels: [null, null, { travel }], noise: 0 });
+    await hold(1);
+    await meter.getByTestId('beta-active-output-percent').filter({ hasText: /^(99\.\d\d|100\.00)%$/ }).waitFor(TIMEOUT);
+    await hold(0);
+    await meter.getByTestId('beta-active-output-percent').filter({ hasText: /^0\.\d\d%$/ }).waitFor(TIMEOUT);
+    await page.getByTestId('tab-clutch').click();
+    await meter.getByText('Active Output · Clutch').waitFor();
+  });
 });
 
 // The brake's sensor force (kg) at a foot force under a correction: the inverse of its table.
