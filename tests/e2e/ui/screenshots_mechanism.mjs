@@ -1,7 +1,8 @@
 // Takes the Mechanical Setup screenshots in docs/screenshots, light and dark, against the simulated pedal and
 // tools/maker-server's mechanism model: the brake's mechanism at rest, half way and at its end-stop, the
-// clutch at its bite point and the throttle pressed, the whole brake page, and the brake's ties to the real
-// pedal (its foot force range, the calibration charts with the simulated foot pressing, and Your brake now).
+// clutch at its bite point and the throttle pressed, the whole brake page, the brake's ties to the real pedal
+// (its foot force range, the calibration charts with the simulated foot pressing, and Your brake now), the
+// spring preload measured from the brake at rest, a fitted spacer stack and the throttle followed live.
 // Run: VKT_BINARY=build/vkt-configurator node tests/e2e/ui/screenshots_mechanism.mjs [folder]
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -47,6 +48,45 @@ try {
       await shot('mechanism-brake-range', brake.getByTestId('foot-force-range'));
       await shot('mechanism-brake-calibration', brake.getByTestId('brake-calibration-charts'));
       await shot('mechanism-brake-now', brake.getByTestId('your-brake-now'));
+
+      // The brake's zero point, then the preload measured with the springs pressing a quarter harder than
+      // the setup's preload makes them.
+      const foot = (channels) => harness.core.call('simulated_pedal_set_inputs', { channels, noise: 0 });
+      await foot([{ travel: 0 }, { travel: 0 }, { travel: 0 }]);
+      await brake.getByTestId('measure-zero').click();
+      const zeroDialog = page.getByTestId('brake-zero-dialog');
+      await zeroDialog.getByTestId('set-zero-point').click();
+      await zeroDialog.getByRole('button', { name: 'Finish' }).click(TIMEOUT);
+      const zero = (await harness.core.call('read_brake_zero')).ok;
+      await page.waitForFunction(() => sessionStorage.getItem('vktBetaSession.brakeCorrection.v3'), null, TIMEOUT);
+      const restKg = await page.evaluate(() => JSON.parse(sessionStorage.getItem('vktBetaSession.brakeCorrection.v3')).table.rest.loadCellKgf);
+      await foot([null, { raw: Math.round(zero + restKg * 1.25 * 10523) }, null]);
+      await brake.getByTestId('measure-preload').click();
+      const preload = page.getByTestId('preload-dialog');
+      await preload.getByTestId('preload-measure').click();
+      await preload.getByTestId('preload-result').waitFor(TIMEOUT);
+      await shot('mechanism-preload-measured', preload);
+      await preload.getByTestId('preload-use').click();
+      await foot([null, { travel: 0 }, null]);
+
+      // A stack of spacers fitted, with every stack the kit makes listed.
+      const spacers = brake.getByTestId('spacers');
+      await spacers.getByTestId('spacer-fit').click();
+      await spacers.getByTestId('spacer-remove').waitFor(TIMEOUT);
+      await spacers.getByText(/^All \d+ stacks$/).click();
+      await brake.getByTestId('travel-slider').fill('16');
+      await page.waitForTimeout(300);
+      await shot('mechanism-brake-spacers', spacers);
+
+      // The throttle following the simulated foot, pressed a little over half way.
+      await page.getByTestId('tab-throttle').click();
+      const throttle = page.getByTestId('pedal-throttle');
+      await foot([null, null, { travel: 0.6 }]);
+      await throttle.getByTestId('live-preview-switch').click();
+      await throttle.getByTestId('live-note').waitFor(TIMEOUT);
+      await page.waitForTimeout(300);
+      await shot('mechanism-throttle-live', throttle.getByRole('region', { name: 'Mechanism' }));
+      await throttle.getByTestId('live-preview-switch').click();
     } finally {
       await harness.stop();
     }
