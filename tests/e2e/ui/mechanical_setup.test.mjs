@@ -289,8 +289,8 @@ describe('Mechanical Setup with the maker server', () => {
     await dialog.getByTestId('preload-measure').click();
     await dialog.getByTestId('preload-use').click();
     await dialog.waitFor({ state: 'detached' });
-    const expected = Math.round(preload * 1.25);
-    await brake.getByTestId('value-preload').filter({ hasText: `${expected} N` }).waitFor(TIMEOUT);
+    const expected = Math.round(preload * 12.5) / 10;
+    await brake.getByTestId('value-preload').filter({ hasText: `${Math.round(expected)} N` }).waitFor(TIMEOUT);
     await brake.getByTestId('solving').waitFor({ state: 'detached', ...TIMEOUT });
     assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')))).config.preload, expected);
     await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0 }, { travel: 0 }], noise: 0 });
@@ -363,13 +363,23 @@ describe('Mechanical Setup with the maker server', () => {
     const metric = await throttle.getByTestId('metric-travel').locator('dd').first().textContent();
     assert.ok(metric.startsWith(`${(await shownTravel()).toFixed(1)}°`), metric);
 
-    // The brake's view follows too, once it has a zero point and a calibration: its note says so.
+    // The brake's view follows the foot force: pressed with 40 kgf of foot force, it stands where the sweep
+    // needs 40 kgf.
     await page.getByTestId('tab-brake').click();
-    await page
-      .getByTestId('pedal-brake')
+    const brake = page.getByTestId('pedal-brake');
+    await brake
       .getByTestId('live-note')
       .filter({ hasText: 'Following your pedal: the foot force on it (from the brake sensor) moves it to the travel where this setup needs that force.' })
       .waitFor(TIMEOUT);
+    assert.equal(await brake.getByTestId('travel-slider').isDisabled(), true);
+    const table = await page.evaluate(() => JSON.parse(sessionStorage.getItem('vktBetaSession.brakeCorrection.v3')).table);
+    const i = table.footKgf.findIndex((kgf, k) => kgf <= 40 && table.footKgf[k + 1] > 40);
+    const sensorKg = table.loadCellKgf.start + (i + (40 - table.footKgf[i]) / (table.footKgf[i + 1] - table.footKgf[i])) * table.loadCellKgf.step;
+    const zero = (await harness.core.call('read_brake_zero')).ok;
+    await harness.core.call('simulated_pedal_set_inputs', { channels: [null, { raw: Math.round(zero + sensorKg * 10523) }, null], noise: 0 });
+    await brake.getByTestId('metric-foot').locator('dd').first().filter({ hasText: /^(39\.[89]|40\.[01]) kgf$/ }).waitFor(TIMEOUT);
+    assert.ok(Number.parseFloat(await brake.getByTestId('travel-text').textContent()) > 0);
+    await harness.core.call('simulated_pedal_set_inputs', { channels: [null, { travel: 0 }, null], noise: 0 });
 
     await page.getByTestId('tab-throttle').click();
     await throttle.getByTestId('live-preview-switch').click();

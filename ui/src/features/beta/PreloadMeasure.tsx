@@ -6,7 +6,7 @@ import { Dialog } from '../../components/Dialog';
 import { useSession, useSessionState } from '../../components/session';
 import type { BrakeCorrection } from '../../lib/brake/correction';
 import { stillProblem } from '../../lib/calibration/still';
-import { checkPreload, IMPOSSIBLE_TEXT, measuredPreload, NEGATIVE_TEXT, preloadLimits, type PreloadCheck } from '../../lib/mechanism/preload';
+import { checkPreload, IMPOSSIBLE_TEXT, measuredPreload, NEGATIVE_TEXT, preloadLimits, preloadToUse, type PreloadCheck } from '../../lib/mechanism/preload';
 import type { SliderDescription } from '../../lib/mechanism/types';
 
 type Phase =
@@ -63,10 +63,8 @@ export function PreloadMeasure({
     else setPhase({ step: 'measured', ...result, check: checkPreload(result.preloadN, preloadLimits(summary, slider)) });
   }
 
-  const use = (value: number) => {
-    // The slider holds whole steps; the server keeps the preload within what the collar can set.
-    const stepped = Math.min(slider.max, Math.max(slider.min, Math.round(value / slider.step) * slider.step));
-    onUse(Number(stepped.toFixed(6)));
+  const use = (check: Exclude<PreloadCheck, { kind: 'tooHigh' }>) => {
+    onUse(preloadToUse(check, slider));
     setOpen(false);
   };
 
@@ -100,7 +98,7 @@ export function PreloadMeasure({
               </Button>
               <Button
                 disabled={phase.check.kind === 'tooHigh'}
-                onClick={() => phase.check.kind !== 'tooHigh' && use(phase.check.use)}
+                onClick={() => phase.check.kind !== 'tooHigh' && use(phase.check)}
                 data-testid="preload-use"
               >
                 Use it

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { checkPreload, measuredPreload, preloadLimits } from './preload';
+import { checkPreload, measuredPreload, preloadLimits, preloadToUse } from './preload';
 
 const ZERO = 8_400_000;
 const at = (kg: number) => ZERO + kg * 10523;
@@ -64,4 +64,15 @@ describe('checking a measured preload', () => {
       text: 'That is more than the 300 N the preload can be set to. Check that the zero point was measured with the spring assembly removed.',
     });
   });
+});
+
+test.each([
+  { check: { kind: 'fine', use: 74.96 }, value: 75 },
+  { check: { kind: 'fine', use: 62.34 }, value: 62.3 },
+  // Raised to the minimum: never rounded back below it.
+  { check: { kind: 'tooLow', use: 31.21, text: '' }, value: 31.3 },
+  { check: { kind: 'tooLow', use: 31.2, text: '' }, value: 31.2 },
+  { check: { kind: 'fine', use: 300.04 }, value: 300 },
+] as const)('"Use it" with $check.use N sets $value N', ({ check, value }) => {
+  expect(preloadToUse(check, { min: 0, max: 300 })).toBe(value);
 });

@@ -66,3 +66,10 @@ export function checkPreload(preloadN: number, limits: PreloadLimits): PreloadCh
 export const IMPOSSIBLE_TEXT =
   "This setup's preload can't be worked out from the sensor while the preload slider is at 0. Move it up a little and try again.";
 export const NEGATIVE_TEXT = 'The sensor reads less than its zero point. Measure the zero point again, with the spring assembly removed.';
+
+// The value "Use it" puts on the slider: to the tenth of a newton shown, a raised value rounded up so that it
+// stays at least the minimum, within the slider.
+export function preloadToUse(check: Exclude<PreloadCheck, { kind: 'tooHigh' }>, slider: PreloadLimits): number {
+  const tenths = check.kind === 'tooLow' ? Math.ceil(check.use * 10 - 1e-9) : Math.round(check.use * 10);
+  return Math.min(slider.max, Math.max(slider.min, tenths / 10));
+}
