@@ -85,7 +85,10 @@ try {
       await throttle.getByTestId('live-preview-switch').click();
       await throttle.getByTestId('live-note').waitFor(TIMEOUT);
       await page.waitForTimeout(300);
+      // The demo aid's panel floats over the corner where the Live switch is.
+      await page.getByTestId('simulated-pedal-panel').evaluate((panel) => (panel.style.visibility = 'hidden'));
       await shot('mechanism-throttle-live', throttle.getByRole('region', { name: 'Mechanism' }));
+      await page.getByTestId('simulated-pedal-panel').evaluate((panel) => (panel.style.visibility = ''));
       await throttle.getByTestId('live-preview-switch').click();
     } finally {
       await harness.stop();
