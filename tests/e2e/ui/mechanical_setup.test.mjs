@@ -300,7 +300,7 @@ describe('Mechanical Setup with the maker server', () => {
     const brake = page.getByTestId('pedal-brake');
     const spacers = brake.getByTestId('spacers');
     await spacers.getByTestId('spacer-state').filter({ hasText: 'None fitted.' }).waitFor(TIMEOUT);
-    const maxFoot = Number.parseFloat(await brake.getByTestId('value-maxFoot').textContent());
+    const { maxFoot } = (await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')))).config;
     assert.equal(await spacers.getByTestId('spacer-firm-at').inputValue(), String(maxFoot * 0.8));
 
     await spacers.getByText(/^All \d+ stacks$/).click();
