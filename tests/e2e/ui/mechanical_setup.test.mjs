@@ -291,8 +291,7 @@ describe('Mechanical Setup with the maker server', () => {
     await dialog.waitFor({ state: 'detached' });
     const expected = Math.round(preload * 12.5) / 10;
     await brake.getByTestId('value-preload').filter({ hasText: `${Math.round(expected)} N` }).waitFor(TIMEOUT);
-    await brake.getByTestId('solving').waitFor({ state: 'detached', ...TIMEOUT });
-    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')))).config.preload, expected);
+    await page.waitForFunction((value) => JSON.parse(localStorage.getItem('vktBetaSession.brake')).config.preload === value, expected, TIMEOUT);
     await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0 }, { travel: 0 }], noise: 0 });
   });
 
@@ -321,13 +320,14 @@ describe('Mechanical Setup with the maker server', () => {
       .getByTestId('spacer-state')
       .filter({ hasText: new RegExp(`^${wanted.pieces.replace(/\+/g, '\\+')} mm fitted: firm at \\d+\\.\\d kgf \\(${share}\\)$`) })
       .waitFor(TIMEOUT);
-    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')))).config.spacerMm, length);
+    await page.waitForFunction((value) => JSON.parse(localStorage.getItem('vktBetaSession.brake')).config.spacerMm === value, length, TIMEOUT);
     // The chart's badge says where the stack makes the brake firm.
     await brake.getByTestId('chart-badge').filter({ hasText: /firm at ~\d+\.\d°/ }).waitFor(TIMEOUT);
 
+    // "Remove" shows at once; the stored session follows the server's answer.
     await spacers.getByTestId('spacer-remove').click();
     await spacers.getByTestId('spacer-state').filter({ hasText: 'None fitted.' }).waitFor(TIMEOUT);
-    assert.equal((await page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')))).config.spacerMm, 0);
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vktBetaSession.brake')).config.spacerMm === 0, null, TIMEOUT);
   });
 
   test('the live preview follows the simulated throttle; the travel slider waits meanwhile', async () => {
