@@ -116,6 +116,7 @@ export default function BetaPage() {
                     description={description}
                     modelVersion={availability.description.modelVersion}
                     incoming={incoming[pedal] ?? null}
+                    shown={tab === pedal}
                   />
                 ) : (
                   <p className="rounded-xl border border-dashed border-border p-8 text-center text-sm text-muted-foreground">

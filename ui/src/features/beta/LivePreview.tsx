@@ -26,7 +26,14 @@ export interface LivePreview {
 }
 
 // The live preview of one view: the virtual pedal's travel following the real one.
-export function useLivePreview(pedal: Pedal, config: Config, sweep: readonly Frame[], pageCorrection: BrakeCorrection | null): LivePreview {
+// A hidden view doesn't follow: nobody sees it, and it would redraw its mechanism with every reading.
+export function useLivePreview(
+  pedal: Pedal,
+  config: Config,
+  sweep: readonly Frame[],
+  pageCorrection: BrakeCorrection | null,
+  shown: boolean,
+): LivePreview {
   const session = useSession();
   const { status, profile, brake } = useSessionState();
   const [wanted, setWanted] = useState(() => readSwitch(LIVE_PREVIEW_KEY));
@@ -65,7 +72,7 @@ export function useLivePreview(pedal: Pedal, config: Config, sweep: readonly Fra
   const offset = profile ? channelValue(profile.config, channel.index, 'offset') : 0;
   const scale = profile ? channelValue(profile.config, channel.index, 'scale') : 0;
   useEffect(() => {
-    if (!follows) return;
+    if (!follows || !shown) return;
     const recent: number[] = [];
     const show = (deg: number | null) => setTravel(deg === null ? null : Math.round(deg / TRAVEL_RESOLUTION_DEG) * TRAVEL_RESOLUTION_DEG);
     return session.onReading(({ raw, received }) => {
@@ -80,7 +87,7 @@ export function useLivePreview(pedal: Pedal, config: Config, sweep: readonly Fra
       const smoothed = mean(recent);
       show(smoothed === null || !correction ? null : liveBrakeTravel(smoothed, brake.zero, correction, sweep));
     });
-  }, [follows, session, channel.key, pedal, offset, scale, config.endStop, correction, brake.zero, sweep]);
+  }, [follows, shown, session, channel.key, pedal, offset, scale, config.endStop, correction, brake.zero, sweep]);
 
   return {
     on,

@@ -43,9 +43,11 @@ export interface PedalViewProps {
   modelVersion: string;
   // A shared setup handed over from another pedal's view, offered for loading here.
   incoming: { share: OpenedSetup; id: number } | null;
+  // The view's tab is the one shown: only then does the live preview follow the pedal.
+  shown?: boolean;
 }
 
-export function PedalView({ pedal, client, description, modelVersion, incoming }: PedalViewProps) {
+export function PedalView({ pedal, client, description, modelVersion, incoming, shown = true }: PedalViewProps) {
   const [startState] = useState(() => readSession(pedal, description.defaults));
   const [travel, setTravel] = useState(startState.travel);
   const travelRef = useRef(travel);
@@ -65,7 +67,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming }
   const answer = view?.answer ?? null;
   const limit = answer?.travel?.limitDeg;
   const [brakeCorrection, setBrakeCorrection] = useState<BrakeCorrection | null>(null);
-  const live = useLivePreview(pedal, config, view?.sweep ?? NO_FRAMES, brakeCorrection);
+  const live = useLivePreview(pedal, config, view?.sweep ?? NO_FRAMES, brakeCorrection, shown);
   const shownTravel = clampTravel(live.travel ?? travel, limit);
   const frame = view?.preview ?? frameAt(view?.sweep ?? [], shownTravel);
   const radius = answer?.travel?.footRadiusMm;
