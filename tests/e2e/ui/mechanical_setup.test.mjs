@@ -391,14 +391,14 @@ describe('Mechanical Setup with the maker server', () => {
   test('the active output meter shows the shown pedal\'s axis', async () => {
     await page.getByTestId('tab-throttle').click();
     const meter = page.getByTestId('beta-active-output');
-    await meter.getByText('Active Output · Throttle').waitFor(TIMEOUT);
+    await meter.getByText('Active output · Throttle').waitFor(TIMEOUT);
     const hold = (travel) => harness.core.call('simulated_pedal_set_inputs', { channels: [null, null, { travel }], noise: 0 });
     await hold(1);
     await meter.getByTestId('beta-active-output-percent').filter({ hasText: /^(99\.\d\d|100\.00)%$/ }).waitFor(TIMEOUT);
     await hold(0);
     await meter.getByTestId('beta-active-output-percent').filter({ hasText: /^0\.\d\d%$/ }).waitFor(TIMEOUT);
     await page.getByTestId('tab-clutch').click();
-    await meter.getByText('Active Output · Clutch').waitFor();
+    await meter.getByText('Active output · Clutch').waitFor();
   });
 });
 

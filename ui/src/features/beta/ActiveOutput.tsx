@@ -18,7 +18,7 @@ function ActiveOutputMeter({ pedal }: { pedal: Pedal }) {
   const channel = CHANNEL_OF[pedal];
   return (
     <div className="w-full max-w-xs rounded-xl border border-border bg-card p-3 shadow-sm">
-      <Meter label={`Active Output · ${channel.name}`} value={live.gamepad[channel.axis]} testId="beta-active-output" />
+      <Meter label={`Active output · ${channel.name}`} value={live.gamepad[channel.axis]} testId="beta-active-output" />
     </div>
   );
 }
