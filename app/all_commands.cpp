@@ -15,19 +15,19 @@
 
 namespace vkt::core {
 
-void register_all_commands(Registry& registry) {
-    pedal::register_pedal_commands(registry);
+void register_all_commands(Registry& registry, AppState& state) {
+    pedal::register_pedal_commands(registry, state.connection, state.blocking_pool);
     firmware::register_firmware_image_commands(registry);
-    firmware::register_firmware_catalogue_commands(registry);
-    firmware::register_update_mode_commands(registry);
-    firmware::register_flash_commands(registry);
-    services::register_server_commands(registry);
-    services::register_desktop_commands(registry);
-    services::register_shares_commands(registry);
-    services::register_notices_commands(registry);
-    services::register_support_commands(registry);
-    services::register_stats_commands(registry);
-    app_update::register_app_update_commands(registry);
+    firmware::register_firmware_catalogue_commands(registry, state.server, state.channels, state.firmware);
+    firmware::register_update_mode_commands(registry, state.connection, state.blocking_pool);
+    firmware::register_flash_commands(registry, {state.firmware, state.connection, state.blocking_pool});
+    services::register_server_commands(registry, state.server);
+    services::register_desktop_commands(registry, state.desktop, state.blocking_pool);
+    services::register_shares_commands(registry, state.server, state.stats);
+    services::register_notices_commands(registry, state.server);
+    services::register_support_commands(registry, state.server, state.stats);
+    services::register_stats_commands(registry, state.stats);
+    app_update::register_app_update_commands(registry, state.update_context);
 }
 
 }  // namespace vkt::core

@@ -1,10 +1,13 @@
-// Registers every command of every subsystem into the one registry.
+// Registers every command of every subsystem into the one registry, each subsystem's handlers given the
+// state objects they work with.
 #pragma once
 
+#include "app/app_state.h"
 #include "core/registry.h"
 
 namespace vkt::core {
 
-void register_all_commands(Registry& registry);
+// `state` must outlive the registry.
+void register_all_commands(Registry& registry, AppState& state);
 
 }  // namespace vkt::core

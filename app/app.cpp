@@ -36,8 +36,8 @@ std::shared_ptr<pedal::HidBackend> make_hid_backend(const Options& options) {
 App::App(const Options& options, Desktop& desktop) : App(options, desktop, make_hid_backend(options)) {}
 
 App::App(const Options& options, Desktop& desktop, std::shared_ptr<pedal::HidBackend> hid_backend)
-    : options_(options), state_(std::move(hid_backend), desktop), commands_(registry_, state_) {
-    register_all_commands(registry_);
+    : options_(options), state_(std::move(hid_backend), desktop), commands_(registry_) {
+    register_all_commands(registry_, state_);
     if (simulated()) {
         log::info("hid_service", "The HID layer serves the simulated pedal (firmware {})", *options_.simulated_pedal);
         // A demonstration and test aid beside the interface's commands, only for the simulated pedal.
@@ -62,7 +62,7 @@ void App::run_setup_steps() {
     // 3. Usage statistics: loaded, and their hourly sender started (only with a server address).
     state_.stats = services::start_usage_statistics(state_.server);
     // 4. A pending application update is settled, and the background update check started.
-    app_update::settle_pending_update(state_);
+    app_update::settle_pending_update(state_.update_context);
 }
 
 }  // namespace vkt::core

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app_update/app_update.h"
 #include "app_update/app_update_state.h"
 #include "services/desktop/desktop.h"
 #include "core/events.h"
@@ -13,6 +14,7 @@
 #include "pedal/connection_state.h"
 #include "services/net/server.h"
 #include "services/stats/stats_state.h"
+#include "services/stats/usage_stats_hooks.h"
 
 namespace vkt::core {
 
@@ -36,6 +38,13 @@ struct AppState {
     Desktop& desktop;
     // The pool reserved for blocking work: every pedal exchange, USB listing, pkexec.
     WorkerPool blocking_pool{"vkt-blocking"};
+
+    // The update manager's share of the above, for its commands, its background check and its download.
+    app_update::UpdateContext update_context{
+        app_update, events, server, channels, connection,
+        [this](const std::string& from_version, const std::string& to_version, const std::string& result) {
+            services::record_app_update_result(stats.get(), from_version, to_version, result);
+        }};
 };
 
 }  // namespace vkt::core

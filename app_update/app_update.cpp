@@ -6,7 +6,6 @@
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_state.h"
 #include "app_update/app_version.h"
-#include "app/app_state.h"
 #include "core/events.h"
 #include "core/logger.h"
 #include "firmware/firmware_state.h"
@@ -35,7 +34,7 @@ Json view_of(AppUpdateState& state, const Status& status) {
 
 }  // namespace
 
-void change_status(core::AppState& app, Status status) {
+void change_status(UpdateContext& app, Status status) {
     auto& state = app.app_update;
     std::lock_guard order(state.event_order());
     state.store_status(std::move(status));
@@ -46,16 +45,16 @@ void change_status(core::AppState& app, Status status) {
     }
 }
 
-void drop_download(core::AppState& app) {
+void drop_download(UpdateContext& app) {
     if (auto task = app.app_update.take_download()) task->stop();
     app.app_update.forget_package();
 }
 
-Json update_view(core::AppState& app) {
+Json update_view(UpdateContext& app) {
     return view_of(app.app_update, app.app_update.status());
 }
 
-core::CommandResult skip_version(core::AppState& app, const std::optional<std::string>& version) {
+core::CommandResult skip_version(UpdateContext& app, const std::optional<std::string>& version) {
     auto& state = app.app_update;
     if (version && !version_parts(*version)) return core::CommandResult::failure("Not a version");
     {
@@ -73,7 +72,7 @@ core::CommandResult skip_version(core::AppState& app, const std::optional<std::s
     return core::CommandResult::success(update_view(app));
 }
 
-core::CommandResult set_auto_download(core::AppState& app, bool on) {
+core::CommandResult set_auto_download(UpdateContext& app, bool on) {
     auto& state = app.app_update;
     {
         auto folder = state.settings_lock();
@@ -86,11 +85,11 @@ core::CommandResult set_auto_download(core::AppState& app, bool on) {
     return core::CommandResult::success(update_view(app));
 }
 
-void after_update_shown(core::AppState& app) {
+void after_update_shown(UpdateContext& app) {
     app.app_update.set_after_update(std::nullopt);
 }
 
-void settle_pending_update(core::AppState& app) {
+void settle_pending_update(UpdateContext& app) {
     auto& state = app.app_update;
     const auto& environment = state.environment();
     auto read = read_pending(environment.data_folder);

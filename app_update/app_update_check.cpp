@@ -11,7 +11,6 @@
 #include "app_update/app_update_state.h"
 #include "app_update/offer.h"
 #include "app_update/update_file.h"
-#include "app/app_state.h"
 #include "core/logger.h"
 #include "firmware/catalogue/catalogue.h"
 #include "firmware/rollout/release_channels.h"
@@ -36,12 +35,12 @@ std::optional<std::string> check_precondition(const Environment& environment,
     return std::nullopt;
 }
 
-void fail_check(core::AppState& app, bool was_ready, const std::string& message) {
+void fail_check(UpdateContext& app, bool was_ready, const std::string& message) {
     core::log::warn(kModule, "App update: check failed: {}", message);
     if (!was_ready) change_status(app, Status::check_failed(message));
 }
 
-void settle_offer(core::AppState& app, bool was_ready, const Offer& offer, bool catalogue_read) {
+void settle_offer(UpdateContext& app, bool was_ready, const Offer& offer, bool catalogue_read) {
     auto& state = app.app_update;
     core::log::info(kModule, "App update: {} available ({}{})", offer.version, offer.channel,
                     offer.security ? ", security" : "");
@@ -69,7 +68,7 @@ std::string channel_address(const std::string& base_address, const std::string& 
     return base_address + "/" + kChannels[0].path;
 }
 
-void check_for_update(core::AppState& app) {
+void check_for_update(UpdateContext& app) {
     auto& state = app.app_update;
     std::lock_guard check(state.check_lock());
     if (state.stopping()) return;

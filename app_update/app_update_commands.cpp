@@ -1,44 +1,43 @@
 #include "app_update/app_update_commands.h"
 
 #include "app_update/app_update.h"
-#include "app/app_state.h"
 #include "core/registry.h"
 
 namespace vkt::app_update {
 
-void register_app_update_commands(core::Registry& registry) {
+void register_app_update_commands(core::Registry& registry, UpdateContext& app) {
     using core::CommandContext;
     using core::CommandResult;
-    registry.add("app_update_state", {}, [](const Json&, CommandContext& context) {
-        return CommandResult::success(update_view(context.state()));
+    registry.add("app_update_state", {}, [&app](const Json&, CommandContext&) {
+        return CommandResult::success(update_view(app));
     });
-    registry.add("app_update_check_now", {}, [](const Json&, CommandContext& context) {
-        check_for_update(context.state());
-        return CommandResult::success(update_view(context.state()));
+    registry.add("app_update_check_now", {}, [&app](const Json&, CommandContext&) {
+        check_for_update(app);
+        return CommandResult::success(update_view(app));
     });
-    registry.add("app_update_download", {}, [](const Json&, CommandContext& context) {
-        return start_download(context.state(), /*from_failed=*/true);
+    registry.add("app_update_download", {}, [&app](const Json&, CommandContext&) {
+        return start_download(app, /*from_failed=*/true);
     });
-    registry.add("app_update_cancel", {}, [](const Json&, CommandContext& context) {
-        cancel_download(context.state());
+    registry.add("app_update_cancel", {}, [&app](const Json&, CommandContext&) {
+        cancel_download(app);
         return CommandResult::success();
     });
     registry.add("app_update_restart", {},
-                 [](const Json&, CommandContext& context) { return restart_to_update(context.state()); });
+                 [&app](const Json&, CommandContext&) { return restart_to_update(app); });
     registry.add("app_update_skip", {{"version", core::ArgType::text().or_null()}},
-                 [](const Json& args, CommandContext& context) {
+                 [&app](const Json& args, CommandContext&) {
                      const Json& version = args.contains("version") ? args["version"] : Json(nullptr);
-                     return skip_version(context.state(),
+                     return skip_version(app,
                                          version.is_string()
                                              ? std::optional<std::string>(version.get<std::string>())
                                              : std::nullopt);
                  });
     registry.add("app_update_set_auto_download", {{"on", core::ArgType::boolean()}},
-                 [](const Json& args, CommandContext& context) {
-                     return set_auto_download(context.state(), args["on"].get<bool>());
+                 [&app](const Json& args, CommandContext&) {
+                     return set_auto_download(app, args["on"].get<bool>());
                  });
-    registry.add("app_update_after_shown", {}, [](const Json&, CommandContext& context) {
-        after_update_shown(context.state());
+    registry.add("app_update_after_shown", {}, [&app](const Json&, CommandContext&) {
+        after_update_shown(app);
         return CommandResult::success();
     });
 }

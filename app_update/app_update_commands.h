@@ -1,12 +1,12 @@
 // The application update's commands.
 #pragma once
 
-namespace vkt::core {
-class Registry;
-}
+#include "app_update/app_update.h"
+#include "core/registry.h"
 
 namespace vkt::app_update {
 
-void register_app_update_commands(core::Registry& registry);
+// The commands work with `app`, which must outlive the registry.
+void register_app_update_commands(core::Registry& registry, UpdateContext& app);
 
 }  // namespace vkt::app_update

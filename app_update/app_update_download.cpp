@@ -9,9 +9,7 @@
 #include "app_update/app_update.h"
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_state.h"
-#include "app/app_state.h"
 #include "core/logger.h"
-#include "services/stats/usage_stats_hooks.h"
 
 namespace vkt::app_update {
 namespace {
@@ -34,7 +32,7 @@ class ProgressPacer {
 
 enum class Ending { Verified, Refused, Failed };
 
-void finish(core::AppState& app, DownloadTask& task, const Offer& offer, Ending ending,
+void finish(UpdateContext& app, DownloadTask& task, const Offer& offer, Ending ending,
             const std::string& error, std::optional<VerifiedPackage> package = std::nullopt) {
     task.deliver(
         [&] {
@@ -49,12 +47,12 @@ void finish(core::AppState& app, DownloadTask& task, const Offer& offer, Ending 
                 case Ending::Refused:
                     core::log::error(kModule, "App update: {} refused, its signature isn't VKT's: {}",
                                      offer.version, error);
-                    services::record_app_update_result(app, running, offer.version, "signatureRefused");
+                    app.record_result(running, offer.version, "signatureRefused");
                     change_status(app, Status::refused(offer.version));
                     break;
                 case Ending::Failed:
                     core::log::warn(kModule, "App update: download of {} failed: {}", offer.version, error);
-                    services::record_app_update_result(app, running, offer.version, "downloadFailed");
+                    app.record_result(running, offer.version, "downloadFailed");
                     change_status(app, Status::failed(offer, error));
                     break;
             }
@@ -72,7 +70,7 @@ struct DownloadJob {
     std::string public_key;
 };
 
-void run_download(core::AppState& app, const std::shared_ptr<DownloadTask>& task, const DownloadJob& job) {
+void run_download(UpdateContext& app, const std::shared_ptr<DownloadTask>& task, const DownloadJob& job) {
     const auto& offer = job.offer;
     if (!job.server) return finish(app, *task, offer, Ending::Failed, "no VKT server");
     if (!job.kind) return finish(app, *task, offer, Ending::Failed, kNoPackageKind);
@@ -106,7 +104,7 @@ void run_download(core::AppState& app, const std::shared_ptr<DownloadTask>& task
 
 }  // namespace
 
-core::CommandResult start_download(core::AppState& app, bool from_failed) {
+core::CommandResult start_download(UpdateContext& app, bool from_failed) {
     auto& state = app.app_update;
     std::lock_guard starting(state.download_start());
     auto status = state.status();
@@ -132,7 +130,7 @@ core::CommandResult start_download(core::AppState& app, bool from_failed) {
     return core::CommandResult::success();
 }
 
-void cancel_download(core::AppState& app) {
+void cancel_download(UpdateContext& app) {
     auto& state = app.app_update;
     auto status = state.status();
     if (status.state != State::Downloading || !status.offer) return;
@@ -140,8 +138,7 @@ void cancel_download(core::AppState& app) {
     // A download that delivered its result meanwhile is not undone.
     if (!task || !task->stop()) return;
     state.forget_package();
-    services::record_app_update_result(app, state.environment().running_version, status.offer->version,
-                                       "cancelled");
+    app.record_result(state.environment().running_version, status.offer->version, "cancelled");
     change_status(app, Status::available(*status.offer));
 }
 

@@ -1,11 +1,8 @@
 // Status changes of the application update as its parts make them: stored, then told to every window.
 #pragma once
 
+#include "app_update/app_update.h"
 #include "app_update/app_update_status.h"
-
-namespace vkt::core {
-struct AppState;
-}
 
 namespace vkt::app_update {
 
@@ -14,8 +11,8 @@ inline constexpr const char* kModule = "app_update";
 inline constexpr const char* kNoPackageKind = "this platform or package doesn't update itself";
 
 // Stores the status and sends the new view as "app-update://state"; changes are sent in the order stored.
-void change_status(core::AppState& app, Status status);
+void change_status(UpdateContext& app, Status status);
 // Stops any download and drops any downloaded package.
-void drop_download(core::AppState& app);
+void drop_download(UpdateContext& app);
 
 }  // namespace vkt::app_update

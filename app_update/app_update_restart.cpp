@@ -6,7 +6,6 @@
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_state.h"
-#include "app/app_state.h"
 #include "core/logger.h"
 
 namespace vkt::app_update {
@@ -26,7 +25,7 @@ bool installs_by_hand(std::optional<PackageKind> kind) {
 
 }  // namespace
 
-core::CommandResult restart_to_update(core::AppState& app) {
+core::CommandResult restart_to_update(UpdateContext& app) {
     auto& state = app.app_update;
     const auto& environment = state.environment();
     auto& connection = app.connection;

@@ -7,7 +7,7 @@
 
 namespace vkt::core {
 
-CommandHost::CommandHost(const Registry& registry, AppState& state) : registry_(registry), state_(state) {}
+CommandHost::CommandHost(const Registry& registry) : registry_(registry) {}
 
 void CommandHost::call(std::string name, Json args, std::shared_ptr<Outbound> outbound, Done done) {
     if (auto refused = registry_.refusal(name, args)) {
@@ -20,7 +20,7 @@ void CommandHost::call(std::string name, Json args, std::shared_ptr<Outbound> ou
     try {
         pool.submit([this, name, args = std::move(args), outbound = std::move(outbound),
                           answer]() mutable {
-            CommandContext context(state_, std::move(outbound));
+            CommandContext context(std::move(outbound));
             (*answer)(registry_.call(name, args, context));
         });
     } catch (const std::system_error& error) {

@@ -19,7 +19,7 @@ namespace vkt::core {
 
 class CommandHost {
 public:
-    CommandHost(const Registry& registry, AppState& state);
+    explicit CommandHost(const Registry& registry);
 
     using Done = std::function<void(CommandResult)>;
     // Refuses unknown commands and bad arguments at once, on the calling thread, without starting a task.
@@ -32,7 +32,6 @@ public:
 
 private:
     const Registry& registry_;
-    AppState& state_;
     WorkerPool executor_{"vkt-commands"};
     WorkerPool pedal_queue_{"vkt-pedal-queue", 1};
 };

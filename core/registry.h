@@ -17,19 +17,15 @@
 
 namespace vkt::core {
 
-struct AppState;
-
-// What a handler may reach: the shared state objects and the caller's transport (for its channels).
+// What a handler gets from its caller: the caller's transport, for the channels it passes. The state objects
+// a handler works with are given to its subsystem's registration, which captures them in the handler.
 class CommandContext {
 public:
-    CommandContext(AppState& state, std::shared_ptr<Outbound> outbound)
-        : state_(state), outbound_(std::move(outbound)) {}
-    AppState& state() const { return state_; }
+    explicit CommandContext(std::shared_ptr<Outbound> outbound) : outbound_(std::move(outbound)) {}
     // The channel passed as argument `key`; the registry has checked its form.
     std::unique_ptr<Channel> channel(const Json& args, const std::string& key) const;
 
 private:
-    AppState& state_;
     std::shared_ptr<Outbound> outbound_;
 };
 

@@ -54,22 +54,30 @@ CommandResult write_brake_linearization(const Json& args, PedalLink& link) {
 
 }  // namespace
 
-void register_brake_and_response_commands(core::Registry& registry) {
+void register_brake_and_response_commands(core::Registry& registry, const PedalAccess& pedal) {
     using core::ArgType;
-    add_pedal_command(registry, {"read_input_response", {}, nullptr, [](const Json&, PedalLink& link) {
-                                     return answer(decode_input_response(get_feature(link.device, kInputResponse)));
-                                 }});
-    add_pedal_command(registry,
-                      {"write_input_response", {{"response", input_response_type()}}, nullptr, write_input_response});
-    add_pedal_command(registry, {"read_brake_zero", {}, nullptr,
-                                 [](const Json&, PedalLink& link) { return read_brake_zero(link); }});
-    add_pedal_command(registry, {"write_brake_zero", {{"zeroRaw", ArgType::u32()}}, nullptr, write_brake_zero});
-    add_pedal_command(registry, {"read_brake_linearization", {}, nullptr, [](const Json&, PedalLink& link) {
-                                     return answer(
-                                         decode_brake_linearization(get_feature(link.device, kBrakeLinearization)));
-                                 }});
-    add_pedal_command(registry, {"write_brake_linearization", {{"linearization", brake_linearization_type()}}, nullptr,
-                                 write_brake_linearization});
+    add_pedal_command(registry, pedal,
+                      {"read_input_response", {}, nullptr, [](const Json&, PedalLink& link) {
+                           return answer(decode_input_response(get_feature(link.device, kInputResponse)));
+                       }});
+    add_pedal_command(
+        registry, pedal,
+        {"write_input_response", {{"response", input_response_type()}}, nullptr, write_input_response});
+    add_pedal_command(registry, pedal, {"read_brake_zero", {}, nullptr, [](const Json&, PedalLink& link) {
+                                            return read_brake_zero(link);
+                                        }});
+    add_pedal_command(registry, pedal,
+                      {"write_brake_zero", {{"zeroRaw", ArgType::u32()}}, nullptr, write_brake_zero});
+    add_pedal_command(
+        registry, pedal,
+        {"read_brake_linearization", {}, nullptr, [](const Json&, PedalLink& link) {
+             return answer(decode_brake_linearization(get_feature(link.device, kBrakeLinearization)));
+         }});
+    add_pedal_command(registry, pedal,
+                      {"write_brake_linearization",
+                       {{"linearization", brake_linearization_type()}},
+                       nullptr,
+                       write_brake_linearization});
 }
 
 }  // namespace vkt::pedal

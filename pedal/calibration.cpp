@@ -51,18 +51,27 @@ CommandResult set_active_calibration(const Json& args, PedalLink& link) {
 
 }  // namespace
 
-void register_calibration_commands(core::Registry& registry) {
+void register_calibration_commands(core::Registry& registry, const PedalAccess& pedal) {
     using core::ArgType;
-    add_pedal_command(registry, {"read_calibration", {{"slot", ArgType::u8()}}, slot_precheck("slot", slot_refusal),
-                                 read_calibration});
-    add_pedal_command(registry, {"write_calibration",
-                                 {{"slot", ArgType::u8()}, {"config", calibration_config_type()}},
-                                 slot_precheck("slot", slot_refusal),
-                                 write_calibration});
-    add_pedal_command(registry, {"read_active_calibration", {}, nullptr,
-                                 [](const Json&, PedalLink& link) { return read_active_calibration(link); }});
-    add_pedal_command(registry, {"set_active_calibration", {{"slotId", ArgType::u8()}},
-                                 slot_precheck("slotId", slot_refusal), set_active_calibration});
+    add_pedal_command(registry, pedal,
+                      {"read_calibration",
+                       {{"slot", ArgType::u8()}},
+                       slot_precheck("slot", slot_refusal),
+                       read_calibration});
+    add_pedal_command(registry, pedal,
+                      {"write_calibration",
+                       {{"slot", ArgType::u8()}, {"config", calibration_config_type()}},
+                       slot_precheck("slot", slot_refusal),
+                       write_calibration});
+    add_pedal_command(registry, pedal,
+                      {"read_active_calibration", {}, nullptr, [](const Json&, PedalLink& link) {
+                           return read_active_calibration(link);
+                       }});
+    add_pedal_command(registry, pedal,
+                      {"set_active_calibration",
+                       {{"slotId", ArgType::u8()}},
+                       slot_precheck("slotId", slot_refusal),
+                       set_active_calibration});
 }
 
 }  // namespace vkt::pedal

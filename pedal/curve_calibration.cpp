@@ -41,19 +41,22 @@ CommandResult read_active_curve(PedalLink& link) {
 
 }  // namespace
 
-void register_curve_commands(core::Registry& registry) {
+void register_curve_commands(core::Registry& registry, const PedalAccess& pedal) {
     using core::ArgType;
-    add_pedal_command(registry,
-                      {"read_curve", {{"slot", ArgType::u8()}}, slot_precheck("slot", slot_refusal), read_curve});
-    add_pedal_command(registry, {"write_curve",
-                                 {{"slot", ArgType::u8()},
-                                  {"accelerator", curve_type()},
-                                  {"brake", curve_type()},
-                                  {"clutch", curve_type()}},
-                                 slot_precheck("slot", slot_refusal),
-                                 write_curve});
-    add_pedal_command(registry, {"read_active_curve", {}, nullptr,
-                                 [](const Json&, PedalLink& link) { return read_active_curve(link); }});
+    add_pedal_command(
+        registry, pedal,
+        {"read_curve", {{"slot", ArgType::u8()}}, slot_precheck("slot", slot_refusal), read_curve});
+    add_pedal_command(registry, pedal,
+                      {"write_curve",
+                       {{"slot", ArgType::u8()},
+                        {"accelerator", curve_type()},
+                        {"brake", curve_type()},
+                        {"clutch", curve_type()}},
+                       slot_precheck("slot", slot_refusal),
+                       write_curve});
+    add_pedal_command(registry, pedal, {"read_active_curve", {}, nullptr, [](const Json&, PedalLink& link) {
+                                            return read_active_curve(link);
+                                        }});
 }
 
 }  // namespace vkt::pedal

@@ -1,8 +1,8 @@
 #include "pedal/hid_service.h"
 
-#include "app/app_state.h"
 #include "core/logger.h"
 #include "core/run_on_worker.h"
+#include "pedal/pedal_command.h"
 
 namespace vkt::pedal {
 namespace {
@@ -64,23 +64,25 @@ CommandResult with_connected_pedal(ConnectionState& connection, PrologueTexts te
     return exchange(***device);
 }
 
-void register_commands(core::Registry& registry) {
+void register_commands(core::Registry& registry, const PedalAccess& pedal) {
     using core::ArgType;
-    registry.add("scan_for_devices", {}, [](const Json&, core::CommandContext& context) {
-        auto& state = context.state();
-        return core::run_on_worker(state.blocking_pool,
-                                   [&state] { return scan_for_devices(state.connection.backend()); });
-    });
-    registry.add("connect_device", {{"vid", ArgType::u16()}, {"pid", ArgType::u16()}},
-                 [](const Json& args, core::CommandContext& context) {
-                     auto& state = context.state();
-                     auto vendor_id = args.at("vid").get<std::uint16_t>();
-                     auto product_id = args.at("pid").get<std::uint16_t>();
-                     return core::run_on_worker(state.blocking_pool, [&state, vendor_id, product_id] {
-                         return connect_device(state.connection, vendor_id, product_id);
-                     });
-                 },
-                 core::Lane::Pedal);
+    registry.add(
+        "scan_for_devices", {},
+        [&connection = pedal.connection, &pool = pedal.blocking_pool](const Json&, core::CommandContext&) {
+            return core::run_on_worker(pool,
+                                       [&connection] { return scan_for_devices(connection.backend()); });
+        });
+    registry.add(
+        "connect_device", {{"vid", ArgType::u16()}, {"pid", ArgType::u16()}},
+        [&connection = pedal.connection, &pool = pedal.blocking_pool](const Json& args,
+                                                                      core::CommandContext&) {
+            auto vendor_id = args.at("vid").get<std::uint16_t>();
+            auto product_id = args.at("pid").get<std::uint16_t>();
+            return core::run_on_worker(pool, [&connection, vendor_id, product_id] {
+                return connect_device(connection, vendor_id, product_id);
+            });
+        },
+        core::Lane::Pedal);
 }
 
 }  // namespace vkt::pedal

@@ -29,6 +29,9 @@ enum class PrologueTexts { LiveValues, DeviceCommand };
 CommandResult with_connected_pedal(ConnectionState& connection, PrologueTexts texts,
                                    const std::function<CommandResult(HidDevice&)>& exchange);
 
-void register_commands(core::Registry& registry);
+struct PedalAccess;
+
+// `scan_for_devices` and `connect_device`.
+void register_commands(core::Registry& registry, const PedalAccess& pedal);
 
 }  // namespace vkt::pedal

@@ -63,16 +63,23 @@ CommandResult read_reading_reference(PedalLink& link) {
 
 }  // namespace
 
-void register_live_value_commands(core::Registry& registry) {
-    add_pedal_command(registry, {"read_live_values", {}, nullptr,
-                                 [](const Json&, PedalLink& link) { return read_live_values(link); },
-                                 PrologueTexts::LiveValues});
-    add_pedal_command(registry, {"read_device_uid", {}, nullptr,
-                                 [](const Json&, PedalLink& link) { return read_device_uid(link); }});
-    add_pedal_command(registry, {"read_firmware_info", {}, nullptr,
-                                 [](const Json&, PedalLink& link) { return read_firmware_info(link); }});
-    add_pedal_command(registry, {"read_reading_reference", {}, nullptr,
-                                 [](const Json&, PedalLink& link) { return read_reading_reference(link); }});
+void register_live_value_commands(core::Registry& registry, const PedalAccess& pedal) {
+    add_pedal_command(registry, pedal,
+                      {"read_live_values",
+                       {},
+                       nullptr,
+                       [](const Json&, PedalLink& link) { return read_live_values(link); },
+                       PrologueTexts::LiveValues});
+    add_pedal_command(registry, pedal, {"read_device_uid", {}, nullptr, [](const Json&, PedalLink& link) {
+                                            return read_device_uid(link);
+                                        }});
+    add_pedal_command(registry, pedal, {"read_firmware_info", {}, nullptr, [](const Json&, PedalLink& link) {
+                                            return read_firmware_info(link);
+                                        }});
+    add_pedal_command(registry, pedal,
+                      {"read_reading_reference", {}, nullptr, [](const Json&, PedalLink& link) {
+                           return read_reading_reference(link);
+                       }});
 }
 
 }  // namespace vkt::pedal

@@ -1,16 +1,15 @@
 #include "pedal/pedal_command.h"
 
-#include "app/app_state.h"
 #include "core/logger.h"
 #include "core/run_on_worker.h"
 
 namespace vkt::pedal {
 
-void add_pedal_command(core::Registry& registry, PedalCommand command) {
-    auto handler = [precheck = command.precheck, exchange = command.exchange, texts = command.texts](
-                       const Json& args, core::CommandContext& context) {
-        auto& connection = context.state().connection;
-        return core::run_on_worker(context.state().blocking_pool, [&]() -> CommandResult {
+void add_pedal_command(core::Registry& registry, const PedalAccess& pedal, PedalCommand command) {
+    auto handler = [&connection = pedal.connection, &blocking_pool = pedal.blocking_pool,
+                    precheck = command.precheck, exchange = command.exchange,
+                    texts = command.texts](const Json& args, core::CommandContext&) {
+        return core::run_on_worker(blocking_pool, [&]() -> CommandResult {
             if (precheck) {
                 if (auto refused = precheck(args)) return CommandResult::failure(*refused);
             }

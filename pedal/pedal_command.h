@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/registry.h"
+#include "core/worker_pool.h"
+#include "pedal/connection_state.h"
 #include "pedal/device.h"
 #include "pedal/hid_service.h"
 
@@ -28,7 +30,14 @@ struct PedalCommand {
     PrologueTexts texts = PrologueTexts::DeviceCommand;
 };
 
-void add_pedal_command(core::Registry& registry, PedalCommand command);
+// What the pedal commands work with: the connection to the pedal, and the pool their blocking exchanges run
+// on. Both live as long as the registry.
+struct PedalAccess {
+    ConnectionState& connection;
+    core::WorkerPool& blocking_pool;
+};
+
+void add_pedal_command(core::Registry& registry, const PedalAccess& pedal, PedalCommand command);
 
 // Fails the command with `message`, which is also logged at error level under `module`.
 CommandResult fail_logged(const char* module, std::string message);

@@ -9,13 +9,15 @@
 
 namespace vkt::pedal {
 
-void register_pedal_commands(core::Registry& registry) {
-    register_commands(registry);
-    register_live_value_commands(registry);
-    register_calibration_commands(registry);
-    register_curve_commands(registry);
-    register_preset_commands(registry);
-    register_brake_and_response_commands(registry);
+void register_pedal_commands(core::Registry& registry, ConnectionState& connection,
+                             core::WorkerPool& blocking_pool) {
+    PedalAccess pedal{connection, blocking_pool};
+    register_commands(registry, pedal);
+    register_live_value_commands(registry, pedal);
+    register_calibration_commands(registry, pedal);
+    register_curve_commands(registry, pedal);
+    register_preset_commands(registry, pedal);
+    register_brake_and_response_commands(registry, pedal);
 }
 
 }  // namespace vkt::pedal

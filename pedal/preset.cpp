@@ -39,16 +39,23 @@ CommandResult write_preset_name(const Json& args, PedalLink& link) {
 
 }  // namespace
 
-void register_preset_commands(core::Registry& registry) {
+void register_preset_commands(core::Registry& registry, const PedalAccess& pedal) {
     using core::ArgType;
-    add_pedal_command(registry, {"set_active_preset", {{"slotId", ArgType::u8()}},
-                                 slot_precheck("slotId", curve_choice_refusal), set_active_preset});
-    add_pedal_command(registry, {"read_preset_name", {{"slotId", ArgType::u8()}},
-                                 slot_precheck("slotId", preset_slot_refusal), read_preset_name});
-    add_pedal_command(registry, {"write_preset_name",
-                                 {{"slotId", ArgType::u8()}, {"name", ArgType::text()}},
-                                 slot_precheck("slotId", preset_slot_refusal),
-                                 write_preset_name});
+    add_pedal_command(registry, pedal,
+                      {"set_active_preset",
+                       {{"slotId", ArgType::u8()}},
+                       slot_precheck("slotId", curve_choice_refusal),
+                       set_active_preset});
+    add_pedal_command(registry, pedal,
+                      {"read_preset_name",
+                       {{"slotId", ArgType::u8()}},
+                       slot_precheck("slotId", preset_slot_refusal),
+                       read_preset_name});
+    add_pedal_command(registry, pedal,
+                      {"write_preset_name",
+                       {{"slotId", ArgType::u8()}, {"name", ArgType::text()}},
+                       slot_precheck("slotId", preset_slot_refusal),
+                       write_preset_name});
 }
 
 }  // namespace vkt::pedal

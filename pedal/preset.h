@@ -2,9 +2,10 @@
 #pragma once
 
 #include "core/registry.h"
+#include "pedal/pedal_command.h"
 
 namespace vkt::pedal {
 
-void register_preset_commands(core::Registry& registry);
+void register_preset_commands(core::Registry& registry, const PedalAccess& pedal);
 
 }  // namespace vkt::pedal

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/app_state.h"
 #include "core/channel.h"
 #include "core/logger.h"
 #include "firmware/download.h"
@@ -31,8 +30,9 @@ Json json_list(const std::vector<Entry>& entries) {
     return list;
 }
 
-CommandResult fetch_firmware_catalogue(core::AppState& state) {
-    auto base = state.server.address();
+CommandResult fetch_firmware_catalogue(services::ServerState& server, ChannelsState& channels,
+                                       FirmwareState& firmware) {
+    auto base = server.address();
     if (!base) return CommandResult::failure("No VKT server, so no firmware list");
     auto catalogue = fetch_and_verify_catalogue(*base);
     if (!catalogue) return CommandResult::failure(catalogue.error());
@@ -43,8 +43,8 @@ CommandResult fetch_firmware_catalogue(core::AppState& state) {
         core::log::warn(kModule, "Firmware catalogue from {} is past its expiry {}", address,
                         *catalogue->expires);
 
-    auto releases = state.channels.load_rollout(fetch_rollout_file(*base));
-    unsigned rollout_number = state.channels.rollout_number();
+    auto releases = channels.load_rollout(fetch_rollout_file(*base));
+    unsigned rollout_number = channels.rollout_number();
     std::vector<CatalogueEntry> offered;
     for (auto& entry : catalogue->firmware)
         if (firmware_offered(entry, releases, rollout_number)) offered.push_back(entry);
@@ -54,8 +54,7 @@ CommandResult fetch_firmware_catalogue(core::AppState& state) {
     Json entries = json_list(offered);
     std::vector<std::string> items;
     for (const auto& entry : offered) items.push_back(offered_item(entry));
-    if (!state.firmware.set_offered(std::move(offered)))
-        return CommandResult::failure(failed_to_lock_state());
+    if (!firmware.set_offered(std::move(offered))) return CommandResult::failure(failed_to_lock_state());
     core::log::info(kModule, "Firmware catalogue from {}: {}", address, fmt::join(items, ", "));
 
     Json result = Json::object();
@@ -63,13 +62,13 @@ CommandResult fetch_firmware_catalogue(core::AppState& state) {
     result["withdrawn"] = json_list(catalogue->withdrawn);
     result["apps"] = json_list(catalogue->apps);
     result["outOfDate"] = out_of_date;
-    result["betaReleases"] = state.channels.beta();
+    result["betaReleases"] = channels.beta();
     return CommandResult::success(std::move(result));
 }
 
-CommandResult download(const Json& args, core::CommandContext& context) {
+CommandResult download(const Json& args, core::CommandContext& context, FirmwareState& firmware) {
     auto channel = context.channel(args, "onProgress");
-    auto downloaded = download_firmware(context.state().firmware, args.at("sha256").get<std::string>(),
+    auto downloaded = download_firmware(firmware, args.at("sha256").get<std::string>(),
                                         [&](std::size_t received, std::uint64_t total) {
                                             channel->send(Json{{"received", received}, {"total", total}});
                                         });
@@ -79,21 +78,26 @@ CommandResult download(const Json& args, core::CommandContext& context) {
 
 }  // namespace
 
-void register_firmware_catalogue_commands(core::Registry& registry) {
-    registry.add("fetch_firmware_catalogue", {}, [](const Json&, core::CommandContext& context) {
-        return fetch_firmware_catalogue(context.state());
-    });
-    registry.add("release_channels_status", {}, [](const Json&, core::CommandContext& context) {
-        return CommandResult::success(Json{{"available", true}, {"beta", context.state().channels.beta()}});
+void register_firmware_catalogue_commands(core::Registry& registry, services::ServerState& server,
+                                          ChannelsState& channels, FirmwareState& firmware) {
+    registry.add("fetch_firmware_catalogue", {},
+                 [&server, &channels, &firmware](const Json&, core::CommandContext&) {
+                     return fetch_firmware_catalogue(server, channels, firmware);
+                 });
+    registry.add("release_channels_status", {}, [&channels](const Json&, core::CommandContext&) {
+        return CommandResult::success(Json{{"available", true}, {"beta", channels.beta()}});
     });
     registry.add("set_beta_releases", {{"on", core::ArgType::boolean()}},
-                 [](const Json& args, core::CommandContext& context) {
-                     if (auto error = context.state().channels.set_beta(args.at("on").get<bool>()))
+                 [&channels](const Json& args, core::CommandContext&) {
+                     if (auto error = channels.set_beta(args.at("on").get<bool>()))
                          return CommandResult::failure(*error);
                      return CommandResult::success();
                  });
     registry.add("download_firmware",
-                 {{"sha256", core::ArgType::text()}, {"onProgress", core::ArgType::channel()}}, download);
+                 {{"sha256", core::ArgType::text()}, {"onProgress", core::ArgType::channel()}},
+                 [&firmware](const Json& args, core::CommandContext& context) {
+                     return download(args, context, firmware);
+                 });
 }
 
 }  // namespace vkt::firmware

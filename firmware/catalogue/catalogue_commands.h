@@ -3,9 +3,13 @@
 #pragma once
 
 #include "core/registry.h"
+#include "firmware/firmware_state.h"
+#include "firmware/rollout/release_channels.h"
+#include "services/net/server.h"
 
 namespace vkt::firmware {
 
-void register_firmware_catalogue_commands(core::Registry& registry);
+void register_firmware_catalogue_commands(core::Registry& registry, services::ServerState& server,
+                                          ChannelsState& channels, FirmwareState& firmware);
 
 }  // namespace vkt::firmware

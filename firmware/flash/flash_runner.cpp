@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "app/app_state.h"
 #include "core/logger.h"
 #include "core/run_on_worker.h"
 #include "core/sealed_copy.h"
@@ -65,7 +64,7 @@ class FirmwareUpdateClaim {
 };
 
 // A USB look-up blocks, so it runs on the blocking pool.
-bool pedal_on_usb_from_worker(core::AppState& state, const FlashSettings& settings) {
+bool pedal_on_usb_from_worker(const FlashContext& state, const FlashSettings& settings) {
     auto found = core::run_on_worker(state.blocking_pool, [&settings] {
         return core::CommandResult::success(settings.simulated ? settings.simulated->pedal_on_usb()
                                                                : pedal_on_usb(settings.usb_tree));
@@ -79,7 +78,7 @@ const char* flash_program(const FlashSettings& settings) {
 
 // After writing broke off, the pedal drops off USB and comes back in one mode or the other; a second run
 // started before that would find nothing.
-void wait_for_pedal_to_return(core::AppState& state, const FlashSettings& settings) {
+void wait_for_pedal_to_return(const FlashContext& state, const FlashSettings& settings) {
     const auto& waits = settings.retry_waits;
     std::this_thread::sleep_for(waits.before_looking);
     auto deadline = Clock::now() + waits.looking_at_most;
@@ -109,7 +108,7 @@ void hand_over_to_version_check(const FlashEvents& events, const char* warning) 
     events.log(kVersionCheckDecidesLine);
 }
 
-std::optional<FlashFailure> run_with_one_retry(core::AppState& state, const core::SealedCopy& image,
+std::optional<FlashFailure> run_with_one_retry(const FlashContext& state, const core::SealedCopy& image,
                                                const FlashEvents& events, const FlashSettings& settings) {
     auto first = run_flash_program(settings.program_folder, image.path(), settings.first_run_limit, events,
                                    image.fd(), flash_program(settings));
@@ -141,11 +140,11 @@ std::optional<FlashFailure> run_with_one_retry(core::AppState& state, const core
 
 }  // namespace
 
-bool firmware_update_running(core::AppState& state) {
-    return state.connection.update_running();
+bool firmware_update_running(pedal::ConnectionState& connection) {
+    return connection.update_running();
 }
 
-std::optional<FlashFailure> flash_firmware(core::AppState& state, const FlashRequest& request,
+std::optional<FlashFailure> flash_firmware(const FlashContext& state, const FlashRequest& request,
                                            const FlashEvents& events, const FlashSettings& settings) {
     std::optional<ImageInfo> image;
     std::optional<core::SealedCopy> checked_bytes;

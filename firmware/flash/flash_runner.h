@@ -9,21 +9,28 @@
 #include <optional>
 
 #include "core/command_result.h"
+#include "core/worker_pool.h"
+#include "firmware/firmware_state.h"
 #include "firmware/flash/flash_events.h"
 #include "firmware/flash/flash_failure.h"
 #include "firmware/flash/simulated_flashing.h"
 #include "firmware/usb/usb_devices.h"
+#include "pedal/connection_state.h"
 #include "services/desktop/openers.h"
-
-namespace vkt::core {
-struct AppState;
-}
 
 namespace vkt::firmware {
 
+// What a firmware update works with: the downloads it verified, the pedal's connection (which the update
+// takes over for its whole length) and the pool for blocking USB look-ups.
+struct FlashContext {
+    FirmwareState& firmware;
+    pedal::ConnectionState& connection;
+    core::WorkerPool& blocking_pool;
+};
+
 // Whether a firmware update owns the pedal right now: pedal connections and the application's restart are
 // refused meanwhile.
-bool firmware_update_running(core::AppState& state);
+bool firmware_update_running(pedal::ConnectionState& connection);
 
 // The waits before the second run: the pedal needs a moment to drop off USB and come back.
 struct RetryWaits {
@@ -51,7 +58,7 @@ struct FlashRequest {
 
 // Nothing when the image was written (or writing ended and the version check read back afterwards
 // decides); else the failure. Blocks for the whole update.
-std::optional<FlashFailure> flash_firmware(core::AppState& state, const FlashRequest& request,
+std::optional<FlashFailure> flash_firmware(const FlashContext& state, const FlashRequest& request,
                                            const FlashEvents& events, const FlashSettings& settings = {});
 
 }  // namespace vkt::firmware

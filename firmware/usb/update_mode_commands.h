@@ -2,9 +2,13 @@
 #pragma once
 
 #include "core/registry.h"
+#include "core/worker_pool.h"
+#include "pedal/connection_state.h"
 
 namespace vkt::firmware {
 
-void register_update_mode_commands(core::Registry& registry);
+// The USB look-ups run on `blocking_pool`; `wait_for_pedal` looks through `connection`'s HID back end.
+void register_update_mode_commands(core::Registry& registry, pedal::ConnectionState& connection,
+                                   core::WorkerPool& blocking_pool);
 
 }  // namespace vkt::firmware

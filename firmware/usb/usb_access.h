@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "core/registry.h"
+#include "core/worker_pool.h"
 #include "firmware/flash/flash_failure.h"
 #include "firmware/usb/usb_devices.h"
 
@@ -62,7 +63,7 @@ struct InstallResult {
 InstallResult install_usb_access(const RuleFolders& folders = {});
 Json to_json(const InstallResult& result);
 
-// `usb_access_status`, `usb_access_preflight`, `install_usb_access`.
-void register_usb_access_commands(core::Registry& registry);
+// `usb_access_status`, `usb_access_preflight`, `install_usb_access`, each run on `blocking_pool`.
+void register_usb_access_commands(core::Registry& registry, core::WorkerPool& blocking_pool);
 
 }  // namespace vkt::firmware

@@ -3,9 +3,13 @@
 #pragma once
 
 #include "core/registry.h"
+#include "core/worker_pool.h"
+#include "services/desktop/desktop.h"
 
 namespace vkt::services {
 
-void register_desktop_commands(core::Registry& registry);
+// `desktop` is the face's; the save dialog's file is written on `blocking_pool`.
+void register_desktop_commands(core::Registry& registry, core::Desktop& desktop,
+                               core::WorkerPool& blocking_pool);
 
 }  // namespace vkt::services

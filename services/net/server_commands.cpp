@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "app/app_state.h"
 #include "services/net/server.h"
 
 namespace vkt::services {
@@ -13,9 +12,9 @@ constexpr std::chrono::seconds kServerInfoWait{22};
 
 }  // namespace
 
-void register_server_commands(core::Registry& registry) {
-    registry.add("server_info", {}, [](const Json&, core::CommandContext& context) {
-        auto info = context.state().server.wait_for_info(kServerInfoWait);
+void register_server_commands(core::Registry& registry, ServerState& server) {
+    registry.add("server_info", {}, [&server](const Json&, core::CommandContext&) {
+        auto info = server.wait_for_info(kServerInfoWait);
         if (!info) return core::CommandResult::failure(info.error());
         return core::CommandResult::success(server_info_json(*info));
     });

@@ -2,9 +2,10 @@
 #pragma once
 
 #include "core/registry.h"
+#include "services/net/server.h"
 
 namespace vkt::services {
 
-void register_server_commands(core::Registry& registry);
+void register_server_commands(core::Registry& registry, ServerState& server);
 
 }  // namespace vkt::services

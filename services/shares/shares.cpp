@@ -3,7 +3,6 @@
 #include <variant>
 
 #include "core/app_identity.h"
-#include "app/app_state.h"
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "services/net/server.h"
@@ -75,18 +74,18 @@ Json create_body(const ShareDraft& draft, const std::optional<std::string>& inst
 
 }  // namespace
 
-std::optional<std::string> share_endpoint(core::AppState& app) {
+std::optional<std::string> share_endpoint(ServerState& server) {
     if (configured_server().base_address.empty()) return std::nullopt;
-    auto url = app.server.address();
+    auto url = server.address();
     if (!url || !url->starts_with("https://") || !address_allowed(*url)) return std::nullopt;
     return url;
 }
 
-CommandResult share_create(core::AppState& app, const ShareDraft& draft) {
+CommandResult share_create(ServerState& server, StatsState* stats, const ShareDraft& draft) {
     if (!is_share_kind(draft.kind)) return fail(ShareFailure::failed(unknown_kind()));
-    auto base = share_endpoint(app);
+    auto base = share_endpoint(server);
     if (!base) return fail(ShareFailure::failed(no_share_server()));
-    Json body = create_body(draft, consented_install_id(app));
+    Json body = create_body(draft, consented_install_id(stats));
     auto answer = send({"POST", *base + "/shares", {{"Content-Type", "application/json"}}, body.dump()});
     if (auto* failure = std::get_if<ShareFailure>(&answer)) {
         core::log::warn(kModule, "Sharing a {}: {} ({})", draft.kind, failure->message, failure->kind);
@@ -96,19 +95,19 @@ CommandResult share_create(core::AppState& app, const ShareDraft& draft) {
     return json_answer(std::get<ServiceAnswer>(answer));
 }
 
-CommandResult share_open(core::AppState& app, const std::string& code) {
+CommandResult share_open(ServerState& server, const std::string& code) {
     if (!is_share_code(code)) return fail(ShareFailure::not_found(not_a_share_code()));
-    auto base = share_endpoint(app);
+    auto base = share_endpoint(server);
     if (!base) return fail(ShareFailure::failed(no_share_server()));
     auto answer = send({"GET", share_address(*base, code), {}, std::nullopt});
     if (auto* failure = std::get_if<ShareFailure>(&answer)) return fail(*failure);
     return json_answer(std::get<ServiceAnswer>(answer));
 }
 
-CommandResult share_delete(core::AppState& app, const std::string& code, const std::string& delete_key) {
+CommandResult share_delete(ServerState& server, const std::string& code, const std::string& delete_key) {
     if (!is_share_code(code) || !is_share_delete_key(delete_key))
         return fail(ShareFailure::failed(not_our_code()));
-    auto base = share_endpoint(app);
+    auto base = share_endpoint(server);
     if (!base) return fail(ShareFailure::failed(no_share_server()));
     auto answer = send({"DELETE", share_address(*base, code), {{"X-Delete-Key", delete_key}}, std::nullopt});
     auto* failure = std::get_if<ShareFailure>(&answer);

@@ -10,15 +10,14 @@
 #include "core/command_result.h"
 #include "core/json.h"
 
-namespace vkt::core {
-struct AppState;
-}
-
 namespace vkt::services {
+
+class ServerState;
+class StatsState;
 
 // The server's base address when sharing is possible: the build has a server, and its address is https and
 // passes the address check (the loopback exception for plain http does not apply to shares).
-std::optional<std::string> share_endpoint(core::AppState& app);
+std::optional<std::string> share_endpoint(ServerState& server);
 
 struct ShareDraft {
     std::string kind;  // "mechanical-setup" or "profile"
@@ -28,11 +27,11 @@ struct ShareDraft {
 };
 
 // The server's JSON answer as it came (`code`, `deleteKey`, `expires`). The request carries the installation
-// id only while the user consents to usage statistics.
-core::CommandResult share_create(core::AppState& app, const ShareDraft& draft);
+// id only while the user consents to usage statistics (`stats`, null without them).
+core::CommandResult share_create(ServerState& server, StatsState* stats, const ShareDraft& draft);
 // The server's JSON answer as it came (`code`, `kind`, `name`, `content`, `sharedAt`, ...).
-core::CommandResult share_open(core::AppState& app, const std::string& code);
+core::CommandResult share_open(ServerState& server, const std::string& code);
 // Null, also when the share was already gone.
-core::CommandResult share_delete(core::AppState& app, const std::string& code, const std::string& delete_key);
+core::CommandResult share_delete(ServerState& server, const std::string& code, const std::string& delete_key);
 
 }  // namespace vkt::services

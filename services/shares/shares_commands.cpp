@@ -1,6 +1,5 @@
 #include "services/shares/shares_commands.h"
 
-#include "app/app_state.h"
 #include "services/shares/shares.h"
 
 namespace vkt::services {
@@ -9,32 +8,35 @@ namespace {
 using core::CommandContext;
 using core::CommandResult;
 
-CommandResult create_command(const Json& args, CommandContext& context) {
+CommandResult create_command(const Json& args, ServerState& server, StatsState* stats) {
     auto pedal = args.find("pedal");
     bool has_pedal = pedal != args.end() && !pedal->is_null();
     ShareDraft draft{args.at("kind").get<std::string>(),
                      has_pedal ? std::optional<std::string>(pedal->get<std::string>()) : std::nullopt,
                      args.at("name").get<std::string>(), args.at("content")};
-    return share_create(context.state(), draft);
+    return share_create(server, stats, draft);
 }
 
 }  // namespace
 
-void register_shares_commands(core::Registry& registry) {
+void register_shares_commands(core::Registry& registry, ServerState& server,
+                              const std::unique_ptr<StatsState>& stats) {
     auto text = core::ArgType::text();
-    registry.add("shares_available", {}, [](const Json&, CommandContext& context) {
-        return CommandResult::success(share_endpoint(context.state()).has_value());
+    registry.add("shares_available", {}, [&server](const Json&, CommandContext&) {
+        return CommandResult::success(share_endpoint(server).has_value());
     });
     registry.add(
         "share_create",
         {{"kind", text}, {"pedal", text.or_null()}, {"name", text}, {"content", core::ArgType::any()}},
-        create_command);
-    registry.add("share_open", {{"code", text}}, [](const Json& args, CommandContext& context) {
-        return share_open(context.state(), args.at("code").get<std::string>());
+        [&server, &stats](const Json& args, CommandContext&) {
+            return create_command(args, server, stats.get());
+        });
+    registry.add("share_open", {{"code", text}}, [&server](const Json& args, CommandContext&) {
+        return share_open(server, args.at("code").get<std::string>());
     });
     registry.add("share_delete", {{"code", text}, {"deleteKey", text}},
-                 [](const Json& args, CommandContext& context) {
-                     return share_delete(context.state(), args.at("code").get<std::string>(),
+                 [&server](const Json& args, CommandContext&) {
+                     return share_delete(server, args.at("code").get<std::string>(),
                                          args.at("deleteKey").get<std::string>());
                  });
 }

@@ -1,6 +1,5 @@
 #include "services/stats/stats_commands.h"
 
-#include "app/app_state.h"
 #include "services/stats/stats_state.h"
 
 namespace vkt::services {
@@ -29,22 +28,20 @@ ArgType flash_record_type() {
                             {"retried", ArgType::boolean()}});
 }
 
-CommandResult stats_status(const Json&, CommandContext& context) {
-    auto* stats = context.state().stats.get();
+CommandResult stats_status(StatsState* stats) {
     auto consent = stats ? stats->consent() : std::nullopt;
     return CommandResult::success(
         Json{{"available", stats != nullptr}, {"consent", consent ? Json(*consent) : Json(nullptr)}});
 }
 
-CommandResult stats_set_consent(const Json& args, CommandContext& context) {
-    auto* stats = context.state().stats.get();
+CommandResult stats_set_consent(const Json& args, StatsState* stats) {
     if (!stats) return CommandResult::failure(no_statistics());
     if (auto problem = stats->set_consent(args.at("on").get<bool>())) return CommandResult::failure(*problem);
     return CommandResult::success();
 }
 
-CommandResult stats_set_pedal(const Json& args, CommandContext& context) {
-    if (auto* stats = context.state().stats.get()) {
+CommandResult stats_set_pedal(const Json& args, StatsState* stats) {
+    if (stats) {
         // Left out and null both mean no pedal.
         auto pedal = args.find("pedal");
         bool none = pedal == args.end() || pedal->is_null();
@@ -53,19 +50,24 @@ CommandResult stats_set_pedal(const Json& args, CommandContext& context) {
     return CommandResult::success();
 }
 
-CommandResult stats_record_flash(const Json& args, CommandContext& context) {
-    if (auto* stats = context.state().stats.get())
-        stats->record_flash(flash_record_from_json(args.at("record")));
+CommandResult stats_record_flash(const Json& args, StatsState* stats) {
+    if (stats) stats->record_flash(flash_record_from_json(args.at("record")));
     return CommandResult::success();
 }
 
 }  // namespace
 
-void register_stats_commands(core::Registry& registry) {
-    registry.add("stats_status", {}, stats_status);
-    registry.add("stats_set_consent", {{"on", ArgType::boolean()}}, stats_set_consent);
-    registry.add("stats_set_pedal", {{"pedal", stats_pedal_type().or_null()}}, stats_set_pedal);
-    registry.add("stats_record_flash", {{"record", flash_record_type()}}, stats_record_flash);
+void register_stats_commands(core::Registry& registry, const std::unique_ptr<StatsState>& stats) {
+    registry.add("stats_status", {},
+                 [&stats](const Json&, CommandContext&) { return stats_status(stats.get()); });
+    registry.add(
+        "stats_set_consent", {{"on", ArgType::boolean()}},
+        [&stats](const Json& args, CommandContext&) { return stats_set_consent(args, stats.get()); });
+    registry.add("stats_set_pedal", {{"pedal", stats_pedal_type().or_null()}},
+                 [&stats](const Json& args, CommandContext&) { return stats_set_pedal(args, stats.get()); });
+    registry.add(
+        "stats_record_flash", {{"record", flash_record_type()}},
+        [&stats](const Json& args, CommandContext&) { return stats_record_flash(args, stats.get()); });
 }
 
 }  // namespace vkt::services

@@ -1,17 +1,16 @@
 #include "services/stats/usage_stats_hooks.h"
 
-#include "app/app_state.h"
 #include "services/stats/stats_state.h"
 
 namespace vkt::services {
 
-std::optional<std::string> consented_install_id(core::AppState& app) {
-    return app.stats ? app.stats->consented_install_id() : std::nullopt;
+std::optional<std::string> consented_install_id(StatsState* stats) {
+    return stats ? stats->consented_install_id() : std::nullopt;
 }
 
-void record_app_update_result(core::AppState& app, const std::string& from_version,
+void record_app_update_result(StatsState* stats, const std::string& from_version,
                               const std::string& to_version, const std::string& result) {
-    if (app.stats) app.stats->record_app_update(from_version, to_version, result);
+    if (stats) stats->record_app_update(from_version, to_version, result);
 }
 
 }  // namespace vkt::services

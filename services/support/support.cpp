@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "app/app_state.h"
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "services/net/server.h"
@@ -51,10 +50,10 @@ bool support_available() {
     return !configured_server().base_address.empty();
 }
 
-core::Outcome<std::string> support_endpoint(core::AppState& app) {
+core::Outcome<std::string> support_endpoint(ServerState& server) {
     using Result = core::Outcome<std::string>;
     if (!support_available()) return Result::error(no_diagnostics_in_build());
-    auto url = app.server.address();
+    auto url = server.address();
     if (!url) return Result::error(no_server());
     if (!address_allowed(*url)) return Result::error(not_sending_to(*url));
     return *url;
@@ -83,10 +82,10 @@ Json service_reply_json(const ServiceAnswer& answer) {
     return reply;
 }
 
-Reply support_send(core::AppState& app, std::string_view body) {
-    auto base = support_endpoint(app);
+Reply support_send(ServerState& server, StatsState* stats, std::string_view body) {
+    auto base = support_endpoint(server);
     if (!base) return Reply::error(base.error());
-    auto upload = prepared_diagnostics(body, consented_install_id(app));
+    auto upload = prepared_diagnostics(body, consented_install_id(stats));
     if (!upload) return Reply::error(upload.error());
     auto answer = service_exchange(
         {"POST", *base + "/support/uploads", {{"Content-Type", "application/json"}}, std::move(*upload)},
@@ -102,11 +101,11 @@ Reply support_send(core::AppState& app, std::string_view body) {
     return service_reply_json(*answer);
 }
 
-Reply support_delete(core::AppState& app, const std::string& code, const std::string& delete_key) {
+Reply support_delete(ServerState& server, const std::string& code, const std::string& delete_key) {
     if (!is_support_code(code)) return Reply::error(not_a_support_code(code));
     // The key travels as a header value: a line break in it would add headers of its own.
     if (!is_support_delete_key(delete_key)) return Reply::error(not_a_delete_key());
-    auto base = support_endpoint(app);
+    auto base = support_endpoint(server);
     if (!base) return Reply::error(base.error());
     auto answer = service_exchange(
         {"DELETE", *base + "/support/uploads/" + code, {{"X-VKT-Delete-Key", delete_key}}, std::nullopt},

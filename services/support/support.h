@@ -13,11 +13,10 @@
 #include "core/json.h"
 #include "services/net/service_exchange.h"
 
-namespace vkt::core {
-struct AppState;
-}
-
 namespace vkt::services {
+
+class ServerState;
+class StatsState;
 
 inline constexpr std::size_t kDiagnosticsLimitBytes = 2621440;
 
@@ -26,7 +25,7 @@ bool support_available();
 
 // The server's base address for the support service. Errors: "This build doesn't send diagnostics", "no VKT
 // server is configured", "not sending to {url} (HTTPS only)".
-core::Outcome<std::string> support_endpoint(core::AppState& app);
+core::Outcome<std::string> support_endpoint(ServerState& server);
 
 // The upload as it is sent: a JSON object of at most 2621440 bytes before and after its `installId` is
 // replaced by `install_id` (or removed without one). Errors: "the diagnostics are over {limit} bytes", "the
@@ -37,13 +36,14 @@ core::Outcome<std::string> prepared_diagnostics(std::string_view body,
 // The service reply: {"status", "body", "retryAfter"}.
 Json service_reply_json(const ServiceAnswer& answer);
 
-// Uploads the diagnostics; any answer is the reply. Errors: the endpoint's and prepared_diagnostics' texts,
-// and the support flavour's transport failures.
-core::Outcome<Json> support_send(core::AppState& app, std::string_view body);
+// Uploads the diagnostics, with the installation id only under consent (`stats`, null without statistics);
+// any answer is the reply. Errors: the endpoint's and prepared_diagnostics' texts, and the support flavour's
+// transport failures.
+core::Outcome<Json> support_send(ServerState& server, StatsState* stats, std::string_view body);
 
 // Deletes an upload; any answer is the reply. Errors: "{code} isn't a support code", "That delete key can't
 // be sent: it must be 1 to 1024 visible ASCII characters", the endpoint's texts and transport failures.
-core::Outcome<Json> support_delete(core::AppState& app, const std::string& code,
+core::Outcome<Json> support_delete(ServerState& server, const std::string& code,
                                    const std::string& delete_key);
 
 }  // namespace vkt::services

@@ -1,6 +1,5 @@
 #include "services/support/support_commands.h"
 
-#include "app/app_state.h"
 #include "services/desktop/openers.h"
 #include "services/support/support.h"
 #include "services/support/support_log.h"
@@ -18,19 +17,20 @@ CommandResult answer(core::Outcome<Json> outcome) {
 
 }  // namespace
 
-void register_support_commands(core::Registry& registry) {
+void register_support_commands(core::Registry& registry, ServerState& server,
+                               const std::unique_ptr<StatsState>& stats) {
     auto text = core::ArgType::text();
     registry.add("support_status", {}, [](const Json&, CommandContext&) {
         return CommandResult::success(Json{{"available", support_available()}});
     });
     registry.add("support_system_log", {},
                  [](const Json&, CommandContext&) { return answer(system_log_record(resolve_log_dir())); });
-    registry.add("support_send", {{"body", text}}, [](const Json& args, CommandContext& context) {
-        return answer(support_send(context.state(), args.at("body").get<std::string>()));
+    registry.add("support_send", {{"body", text}}, [&server, &stats](const Json& args, CommandContext&) {
+        return answer(support_send(server, stats.get(), args.at("body").get<std::string>()));
     });
     registry.add("support_delete", {{"code", text}, {"deleteKey", text}},
-                 [](const Json& args, CommandContext& context) {
-                     return answer(support_delete(context.state(), args.at("code").get<std::string>(),
+                 [&server](const Json& args, CommandContext&) {
+                     return answer(support_delete(server, args.at("code").get<std::string>(),
                                                   args.at("deleteKey").get<std::string>()));
                  });
 }

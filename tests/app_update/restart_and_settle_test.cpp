@@ -203,7 +203,7 @@ class SettleTest : public ::testing::Test {
     void settle() {
         app = std::make_unique<AppFixture>();
         app->app().state().app_update.environment().first_check_delay = std::chrono::hours(1);
-        app_update::settle_pending_update(app->app().state());
+        app_update::settle_pending_update(app->app().state().update_context);
     }
     void write_pending(const std::string& text) {
         std::filesystem::create_directories(core::data_dir());
@@ -264,7 +264,7 @@ TEST_F(SettleTest, TheBackgroundCheckRunsAfterItsDelayAndEndsWithTheProgram) {
     state.server.fill("");  // no server: the check fails at once
     state.events.add_listener(recorder);
     state.app_update.environment().first_check_delay = std::chrono::milliseconds(10);
-    app_update::settle_pending_update(state);
+    app_update::settle_pending_update(state.update_context);
     EXPECT_FALSE(recorder->wait_for("checkFailed").is_null());
     // The next check is six hours away; ending the program must not wait for it.
     app.reset();

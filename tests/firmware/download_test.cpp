@@ -91,7 +91,7 @@ class FirmwareDownload : public ::testing::Test {
         ASSERT_TRUE(fixture.app().state().firmware.set_offered(std::move(entries)));
     }
     core::CommandResult download(const std::string& sha256) {
-        core::CommandContext context(fixture.app().state(), recorder);
+        core::CommandContext context(recorder);
         return fixture.app().registry().call(
             "download_firmware", Json{{"sha256", sha256}, {"onProgress", {{"__channel__", 7}}}}, context);
     }

@@ -62,6 +62,7 @@ class FlashFirmware : public ::testing::Test {
     }
 
     core::AppState& state() { return fixture.app().state(); }
+    FlashContext flashing() { return {state().firmware, state().connection, state().blocking_pool}; }
 
     FlashSettings settings() const {
         FlashSettings settings;
@@ -74,7 +75,7 @@ class FlashFirmware : public ::testing::Test {
     }
 
     std::optional<FlashFailure> flash(bool allow_other_key = false) {
-        return flash_firmware(state(), {image, allow_other_key}, recorder.events(), settings());
+        return flash_firmware(flashing(), {image, allow_other_key}, recorder.events(), settings());
     }
 };
 
@@ -114,7 +115,7 @@ TEST_F(FlashFirmware, RefusesBeforeRunningAnythingAFileThatIsNotTheCheckedImage)
         EXPECT_EQ(failure->in_update_mode, c.in_update_mode) << c.what;
         EXPECT_EQ(failure->log, "") << c.what;
         EXPECT_EQ(program.runs(), 0) << c.what;
-        EXPECT_FALSE(firmware_update_running(state())) << c.what;
+        EXPECT_FALSE(firmware_update_running(state().connection)) << c.what;
         verify_image();
     }
 }
@@ -153,11 +154,12 @@ TEST_F(FlashFirmware, OwnsThePedalForTheWholeRunAndGivesItBackClosed) {
     ASSERT_TRUE(fixture.call("connect_device", kPedalIds).ok());
     program.install_replay("ok");
     bool running_during_flash = false;
-    FlashEvents watching([&](const Json&) { running_during_flash = firmware_update_running(state()); });
+    FlashEvents watching(
+        [&](const Json&) { running_during_flash = firmware_update_running(state().connection); });
 
-    EXPECT_FALSE(flash_firmware(state(), {image, false}, watching, settings()));
+    EXPECT_FALSE(flash_firmware(flashing(), {image, false}, watching, settings()));
     EXPECT_TRUE(running_during_flash);
-    EXPECT_FALSE(firmware_update_running(state()));
+    EXPECT_FALSE(firmware_update_running(state().connection));
     EXPECT_EQ(fixture.call("read_device_uid").error_text(), "Device not connected")
         << "the handle was closed";
     EXPECT_THAT(log.text(), HasSubstr(fmt::format("[INFO] Flashing firmware 1.4.0 ({}, sha256 {})",
@@ -169,21 +171,21 @@ TEST_F(FlashFirmware, RefusesASecondFlashWhileOneRuns) {
                     "echo 'Opening DFU capable USB device...'\nsleep 2\nexit 0\n");
     auto first = std::async(std::launch::async, [this] { return flash(); });
     auto until = std::chrono::steady_clock::now() + 10s;
-    while (!firmware_update_running(state()) && std::chrono::steady_clock::now() < until)
+    while (!firmware_update_running(state().connection) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(firmware_update_running(state()));
+    ASSERT_TRUE(firmware_update_running(state().connection));
 
     testing::EventRecorder second_events;
-    auto second = flash_firmware(state(), {image, false}, second_events.events(), settings());
+    auto second = flash_firmware(flashing(), {image, false}, second_events.events(), settings());
     ASSERT_TRUE(second);
     EXPECT_EQ(second->code, "busy");
     EXPECT_EQ(second->message, "A firmware update is already running");
     EXPECT_EQ(second->log, "");
-    EXPECT_TRUE(firmware_update_running(state())) << "the running flash keeps its claim";
+    EXPECT_TRUE(firmware_update_running(state().connection)) << "the running flash keeps its claim";
 
     EXPECT_FALSE(first.get());
     EXPECT_EQ(program.runs(), 1);
-    EXPECT_FALSE(firmware_update_running(state()));
+    EXPECT_FALSE(firmware_update_running(state().connection));
 }
 
 TEST_F(FlashFirmware, ClearsTheFlagWhenTheDeviceLockFails) {
@@ -203,7 +205,7 @@ TEST_F(FlashFirmware, ClearsTheFlagWhenTheDeviceLockFails) {
     EXPECT_EQ(failure->code, "failed");
     EXPECT_EQ(failure->message, "Failed to lock the device");
     EXPECT_EQ(program.runs(), 0);
-    EXPECT_FALSE(firmware_update_running(state()));
+    EXPECT_FALSE(firmware_update_running(state().connection));
 }
 
 TEST_F(FlashFirmware, LeavesAFailureAfterTheDownloadToTheVersionCheck) {
@@ -214,7 +216,7 @@ TEST_F(FlashFirmware, LeavesAFailureAfterTheDownloadToTheVersionCheck) {
     EXPECT_EQ(recorder.log_lines().back(), kVersionCheckLine);
     EXPECT_THAT(log.text(), HasSubstr("[WARN] dfu-util failed after the download was done; the version check "
                                       "decides (FLASH-16.6)"));
-    EXPECT_FALSE(firmware_update_running(state()));
+    EXPECT_FALSE(firmware_update_running(state().connection));
 }
 
 TEST_F(FlashFirmware, ReturnsOtherFailuresOfTheFirstRunAsTheyAre) {
@@ -236,14 +238,14 @@ TEST_F(FlashFirmware, ReturnsOtherFailuresOfTheFirstRunAsTheyAre) {
         own.install("#!/bin/sh\n" + own.sh_run_counter() + c.script);
         auto own_settings = settings();
         own_settings.program_folder = own.folder();
-        auto failure = flash_firmware(state(), {image, false}, recorder.events(), own_settings);
+        auto failure = flash_firmware(flashing(), {image, false}, recorder.events(), own_settings);
         ASSERT_TRUE(failure) << c.what;
         EXPECT_EQ(failure->code, c.code) << c.what;
         EXPECT_THAT(failure->log, Not(HasSubstr(kRetryLine))) << c.what;
         EXPECT_EQ(own.runs(), 1) << c.what;
     }
     EXPECT_THAT(recorder.of_kind("retry"), IsEmpty());
-    EXPECT_FALSE(firmware_update_running(state()));
+    EXPECT_FALSE(firmware_update_running(state().connection));
 }
 
 TEST_F(FlashFirmware, RunsOnceMoreWhenWritingBrokeOffInUpdateMode) {
@@ -264,7 +266,7 @@ TEST_F(FlashFirmware, RunsOnceMoreWhenWritingBrokeOffInUpdateMode) {
         text,
         HasSubstr("[WARN] Writing broke off with the pedal in update mode; running dfu-util once more"));
     EXPECT_THAT(text, Not(HasSubstr("didn't come back on USB")));
-    EXPECT_FALSE(firmware_update_running(state()));
+    EXPECT_FALSE(firmware_update_running(state().connection));
 }
 
 TEST_F(FlashFirmware, SecondRunOutcomes) {
@@ -288,7 +290,7 @@ TEST_F(FlashFirmware, SecondRunOutcomes) {
         testing::EventRecorder events;
         // No pedal comes back on USB: the second run starts anyway when the look-ups give up.
         auto started = std::chrono::steady_clock::now();
-        auto failure = flash_firmware(state(), {image, false}, events.events(), own_settings);
+        auto failure = flash_firmware(flashing(), {image, false}, events.events(), own_settings);
         EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms) << c.second;
         EXPECT_EQ(own.runs(), 2) << c.second;
         EXPECT_EQ(events.of_kind("retry").size(), 1u) << c.second;
@@ -305,7 +307,7 @@ TEST_F(FlashFirmware, SecondRunOutcomes) {
             EXPECT_EQ(events.log_lines().back(), kVersionCheckLine);
             EXPECT_THAT(log.text(), HasSubstr(c.warning));
         }
-        EXPECT_FALSE(firmware_update_running(state())) << c.second;
+        EXPECT_FALSE(firmware_update_running(state().connection)) << c.second;
     }
     EXPECT_THAT(log.text(),
                 HasSubstr("[WARN] The pedal didn't come back on USB within 300ms; running dfu-util anyway"));
@@ -338,7 +340,7 @@ TEST_F(SimulatedFlash, RunsItsOwnFlashingProgramAndComesBackWithTheImageItTook) 
     stand_in.install_replay("ok");
     program.install_replay("none");
 
-    EXPECT_FALSE(flash_firmware(state(), {image, false}, recorder.events(), simulated_settings()));
+    EXPECT_FALSE(flash_firmware(flashing(), {image, false}, recorder.events(), simulated_settings()));
     EXPECT_EQ(stand_in.runs(), 1);
     EXPECT_EQ(program.runs(), 0) << "the real flashing program never runs for the simulated pedal";
     // It reads the checked bytes through the sealed copy, as the real program does.
@@ -370,7 +372,7 @@ TEST_F(SimulatedFlash, KeepsItsFirmwareForAnotherKeyOrAFailedRun) {
         own.install_replays(c.runs);
         auto own_settings = simulated_settings();
         own_settings.program_folder = own.folder();
-        flash_firmware(state(), {image, false}, recorder.events(), own_settings);
+        flash_firmware(flashing(), {image, false}, recorder.events(), own_settings);
         EXPECT_EQ(own.runs(), static_cast<int>(c.runs.size())) << c.what;
         auto firmware = firmware_after_restart();
         EXPECT_EQ(firmware.at("minor"), 2) << c.what;

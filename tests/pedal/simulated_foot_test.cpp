@@ -79,7 +79,7 @@ TEST(SimulatedFoot, TheCommandExistsOnlyWithTheSimulatedPedalOption) {
     options.simulated_pedal = "1.2.0";
     core::App demo(options, desktop, std::make_shared<SimulatedBackend>(pedal));
     EXPECT_EQ(demo.registry().names().size(), plain.registry().names().size() + 1);
-    core::CommandContext context(demo.state(), nullptr);
+    core::CommandContext context(nullptr);
     auto result = demo.registry().call(kSimulatedInputsCommand,
                                        Json::parse(R"({"channels": [null, {"raw": 9100000}, null], "noise": 0})"), context);
     ASSERT_TRUE(result.ok()) << result.error_text();

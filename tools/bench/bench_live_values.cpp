@@ -77,7 +77,7 @@ int main() {
     print("read_live_values, whole command path", measure(kCalls, command));
 
     auto& registry = app.registry();
-    core::CommandContext context(app.state(), outbound);
+    core::CommandContext context(outbound);
     print("read_live_values, registry on this thread", measure(kCalls, [&] {
               pedal->queue_input_report(report);
               if (!registry.call("read_live_values", Json::object(), context).ok()) std::abort();
