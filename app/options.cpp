@@ -1,23 +1,12 @@
 #include "app/options.h"
 
-#include <regex>
-
 #include <fmt/format.h>
 
 #include "core/app_identity.h"
+#include "core/version.h"
 
 namespace vkt::core {
 namespace {
-
-bool is_version(const std::string& text) {
-    static const std::regex three_numbers(R"(\d+\.\d+\.\d+)");
-    return std::regex_match(text, three_numbers);
-}
-
-bool is_major_minor(const std::string& text) {
-    static const std::regex two_numbers(R"(\d+\.\d+)");
-    return std::regex_match(text, two_numbers);
-}
 
 std::optional<SimulatedFault> simulated_fault(const std::string& name) {
     if (name == "ignore-active-preset") return SimulatedFault::IgnoreActivePreset;
@@ -51,12 +40,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
             options.simulated_pedal = kDefaultSimulatedFirmware;
         } else if (argument.starts_with("--simulated-pedal=")) {
             auto version = argument.substr(argument.find('=') + 1);
-            if (!is_version(version))
+            if (!core::Version::parse(version))
                 return refuse(fmt::format("--simulated-pedal takes a version such as 1.2.0, not \"{}\"", version));
             options.simulated_pedal = version;
         } else if (argument.starts_with("--simulated-min-app=")) {
             auto version = argument.substr(argument.find('=') + 1);
-            if (!is_major_minor(version))
+            if (!core::Version::parse_major_minor(version))
                 return refuse(fmt::format("--simulated-min-app takes MAJOR.MINOR such as 1.0, not \"{}\"", version));
             options.simulated_min_app = version;
         } else if (argument.starts_with("--simulated-fault=")) {

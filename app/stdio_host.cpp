@@ -41,20 +41,21 @@ struct Request {
 };
 
 // A request line, or the reason it is not one.
-Outcome<Request> parse_request(const std::string& line) {
+core::Outcome<Request> parse_request(const std::string& line) {
     if (auto problem = json_nesting_problem(line))
-        return Outcome<Request>::error("The line is not valid JSON: " + *problem);
+        return core::Outcome<Request>::error("The line is not valid JSON: " + *problem);
     Json parsed = Json::parse(line, nullptr, false);
-    if (parsed.is_discarded()) return Outcome<Request>::error("The line is not valid JSON");
-    if (!parsed.is_object()) return Outcome<Request>::error("A request must be a JSON object");
+    if (parsed.is_discarded()) return core::Outcome<Request>::error("The line is not valid JSON");
+    if (!parsed.is_object()) return core::Outcome<Request>::error("A request must be a JSON object");
     auto id = parsed.find("id");
     if (id == parsed.end() || !id->is_number_integer())
-        return Outcome<Request>::error("A request needs an integer \"id\"");
+        return core::Outcome<Request>::error("A request needs an integer \"id\"");
     auto cmd = parsed.find("cmd");
-    if (cmd == parsed.end() || !cmd->is_string()) return Outcome<Request>::error("A request needs a text \"cmd\"");
+    if (cmd == parsed.end() || !cmd->is_string())
+        return core::Outcome<Request>::error("A request needs a text \"cmd\"");
     Json args = Json::object();
     if (auto given = parsed.find("args"); given != parsed.end() && !given->is_null()) {
-        if (!given->is_object()) return Outcome<Request>::error("\"args\" must be a JSON object");
+        if (!given->is_object()) return core::Outcome<Request>::error("\"args\" must be a JSON object");
         args = *given;
     }
     return Request{*id, cmd->get<std::string>(), std::move(args)};

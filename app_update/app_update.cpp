@@ -2,12 +2,13 @@
 
 #include <exception>
 
+#include "app/app_state.h"
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_state.h"
-#include "app_update/app_version.h"
 #include "core/events.h"
 #include "core/logger.h"
+#include "core/version.h"
 #include "firmware/firmware_state.h"
 
 namespace vkt::app_update {
@@ -56,10 +57,10 @@ Json update_view(UpdateContext& app) {
 
 core::CommandResult skip_version(UpdateContext& app, const std::optional<std::string>& version) {
     auto& state = app.app_update;
-    if (version && !version_parts(*version)) return core::CommandResult::failure("Not a version");
+    if (version && !core::is_valid_version(*version)) return core::CommandResult::failure("Not a version");
     {
         auto folder = state.settings_lock();
-        if (!folder) return core::CommandResult::failure(firmware::failed_to_lock_state());
+        if (!folder) return core::CommandResult::failure(core::failed_to_lock_state());
         auto settings = read_settings(**folder);
         settings.skipped = version;
         if (auto error = write_settings(**folder, settings)) return core::CommandResult::failure(*error);
@@ -76,7 +77,7 @@ core::CommandResult set_auto_download(UpdateContext& app, bool on) {
     auto& state = app.app_update;
     {
         auto folder = state.settings_lock();
-        if (!folder) return core::CommandResult::failure(firmware::failed_to_lock_state());
+        if (!folder) return core::CommandResult::failure(core::failed_to_lock_state());
         auto settings = read_settings(**folder);
         settings.auto_download = on;
         if (auto error = write_settings(**folder, settings)) return core::CommandResult::failure(*error);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/app_state.h"
 #include "app_update/app_update.h"
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_files.h"
@@ -15,6 +16,7 @@
 #include "firmware/catalogue/catalogue.h"
 #include "firmware/rollout/release_channels.h"
 #include "services/net/server.h"
+#include "services/net/url.h"
 
 namespace vkt::app_update {
 namespace {
@@ -64,8 +66,9 @@ void settle_offer(UpdateContext& app, bool was_ready, const Offer& offer, bool c
 
 std::string channel_address(const std::string& base_address, const std::string& channel) {
     for (const auto& known : kChannels)
-        if (channel == known.name) return base_address + "/" + known.path;
-    return base_address + "/" + kChannels[0].path;
+        if (channel == known.name)
+            return services::address_with_path(base_address, "/" + std::string(known.path));
+    return services::address_with_path(base_address, "/" + std::string(kChannels[0].path));
 }
 
 void check_for_update(UpdateContext& app) {
@@ -87,8 +90,9 @@ void check_for_update(UpdateContext& app) {
     for (const auto& channel : kChannels) {
         if (std::string_view(channel.name) == "beta" && !beta) continue;
         if (state.stopping()) return;
-        auto body = services::bounded_download(*server + "/" + channel.path, kUpdateFileTimeLimit,
-                                               kMaxUpdateFileBytes);
+        auto body =
+            services::bounded_download(services::address_with_path(*server, "/" + std::string(channel.path)),
+                                       kUpdateFileTimeLimit, kMaxUpdateFileBytes);
         auto file = body ? read_update_file(*body) : core::Outcome<UpdateFile>::error(body.error());
         if (file) {
             candidates.push_back({channel.name, std::move(*file)});

@@ -12,8 +12,6 @@
 namespace vkt::app_update {
 namespace {
 
-using core::Outcome;
-
 constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
@@ -32,9 +30,9 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 // A text that is either base64 of a minisign file or the file itself: the file's text.
 std::string file_text(std::string_view text) {
-    text = core::trim_line_blanks(text);
+    text = core::trim(text);
     if (text.starts_with(kUntrustedPrefix)) return std::string(text);
-    auto decoded = firmware::decode_base64_strict(text);
+    auto decoded = core::decode_base64_strict(text);
     if (!decoded) return std::string(text);
     return std::string(decoded->begin(), decoded->end());
 }
@@ -67,18 +65,18 @@ std::optional<std::array<std::uint8_t, 64>> blake2b512(std::span<const std::uint
 
 }  // namespace
 
-Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
-    using Result = Outcome<MinisignPublicKey>;
+core::Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
+    using Result = core::Outcome<MinisignPublicKey>;
     auto file = file_text(text);
     std::string_view key_line;
     for (auto line : lines_of(file)) {
-        line = core::trim_line_blanks(line);
+        line = core::trim(line);
         if (!line.empty() && !line.starts_with(kUntrustedPrefix)) {
             key_line = line;
             break;
         }
     }
-    auto bytes = firmware::decode_base64_strict(key_line);
+    auto bytes = core::decode_base64_strict(key_line);
     if (!bytes || bytes->size() != 42 || (*bytes)[0] != 'E' || (*bytes)[1] != 'd')
         return Result::error("the updater key isn't a minisign public key");
     MinisignPublicKey key;
@@ -87,17 +85,17 @@ Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
     return key;
 }
 
-Outcome<MinisignSignature> read_minisign_signature(std::string_view text) {
-    using Result = Outcome<MinisignSignature>;
+core::Outcome<MinisignSignature> read_minisign_signature(std::string_view text) {
+    using Result = core::Outcome<MinisignSignature>;
     auto file = file_text(text);
     auto lines = lines_of(file);
     if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix))
         return Result::error("the signature isn't a minisign signature");
-    auto signature = firmware::decode_base64_strict(core::trim_line_blanks(lines[1]));
+    auto signature = core::decode_base64_strict(core::trim(lines[1]));
     if (!signature || signature->size() != 74 || (*signature)[0] != 'E' ||
         ((*signature)[1] != 'd' && (*signature)[1] != 'D'))
         return Result::error("the signature line isn't a minisign Ed25519 signature");
-    auto global = firmware::decode_base64_strict(core::trim_line_blanks(lines[3]));
+    auto global = core::decode_base64_strict(core::trim(lines[3]));
     if (!global || global->size() != 64)
         return Result::error("the signature's global signature isn't 64 bytes");
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app_update/app_version.h"
+#include "core/version.h"
 
 namespace vkt::app_update {
 namespace {
@@ -34,7 +34,7 @@ bool security_release(std::span<const firmware::AppRelease> apps, const std::str
 
 bool eligible(const Candidate& candidate, const OfferRules& rules) {
     const auto& version = candidate.file.version;
-    if (!is_newer_version(version, rules.running_version)) return false;
+    if (!core::is_newer_version(version, rules.running_version)) return false;
     if (withdrawn(rules.apps, version)) return false;
     // A security release reaches every computer, whatever the channel, the rollout or the user's skip.
     if (security_release(rules.apps, version)) return true;
@@ -50,16 +50,16 @@ bool eligible(const Candidate& candidate, const OfferRules& rules) {
 std::vector<VersionNotes> notes_by_version(const UpdateFile& file, const OfferRules& rules) {
     std::vector<VersionNotes> notes;
     for (const auto& entry : file.history) {
-        if (!is_newer_version(entry.version, rules.running_version) ||
-            is_newer_version(entry.version, file.version) || withdrawn(rules.apps, entry.version))
+        if (!core::is_newer_version(entry.version, rules.running_version) ||
+            core::is_newer_version(entry.version, file.version) || withdrawn(rules.apps, entry.version))
             continue;
         bool listed = std::any_of(notes.begin(), notes.end(), [&](const VersionNotes& kept) {
-            return compare_versions(kept.version, entry.version) == 0;
+            return core::compare_versions(kept.version, entry.version) == 0;
         });
         if (!listed) notes.push_back(entry);
     }
     std::stable_sort(notes.begin(), notes.end(), [](const VersionNotes& a, const VersionNotes& b) {
-        return compare_versions(a.version, b.version) > 0;
+        return core::compare_versions(a.version, b.version) > 0;
     });
     if (notes.size() > kMaxNotesByVersion) notes.resize(kMaxNotesByVersion);
     return notes;
@@ -92,7 +92,7 @@ std::optional<Offer> choose_offer(std::span<const Candidate> candidates, const O
     for (const auto& candidate : candidates) {
         if (!eligible(candidate, rules)) continue;
         // Strictly newer only, so that on equal versions the earlier channel stays.
-        if (!best || is_newer_version(candidate.file.version, best->file.version)) best = &candidate;
+        if (!best || core::is_newer_version(candidate.file.version, best->file.version)) best = &candidate;
     }
     if (!best) return std::nullopt;
     return build_offer(*best, rules);

@@ -124,7 +124,7 @@ int install(std::string_view kind, std::string_view expected_sha256) {
     int reread = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     bool read = reread >= 0 && read_all(reread, held);
     if (reread >= 0) ::close(reread);
-    if (!read || vkt::firmware::sha256_hex(held) != expected_sha256)
+    if (!read || vkt::core::sha256_hex(held) != expected_sha256)
         return fail(installer::kNotTheVerifiedBytes,
                     "the package is not the one that was verified; nothing was installed");
     return run_tool(installer::tool_command(kind, VKT_PACKAGE_TOOL_DIR, file.string()));

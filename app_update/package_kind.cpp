@@ -3,14 +3,14 @@
 #include <cstdlib>
 
 #include "app_update/package_kind_setting.h"
-#include "firmware/catalogue/catalogue_rules.h"
+#include "core/text.h"
 
 namespace vkt::app_update {
 
 std::optional<PackageKind> detect_package_kind(const char* appimage_variable,
                                                std::string_view recorded_kind) {
     if (appimage_variable && *appimage_variable) return PackageKind::AppImage;
-    auto recorded = firmware::ascii_lower(recorded_kind);
+    auto recorded = core::ascii_lower(recorded_kind);
     if (recorded == "deb") return PackageKind::Deb;
     if (recorded == "rpm") return PackageKind::Rpm;
     if (recorded == "appimage") return PackageKind::AppImage;

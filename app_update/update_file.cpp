@@ -6,12 +6,11 @@
 
 #include "core/logger.h"
 #include "core/strict_json.h"
-#include "firmware/catalogue/catalogue_rules.h"
+#include "core/version.h"
 
 namespace vkt::app_update {
 namespace {
 
-using core::Outcome;
 using firmware::JsonFields;
 
 constexpr const char* kModule = "app_update";
@@ -26,8 +25,8 @@ std::string cut_notes(const std::string& notes) {
 }
 
 // The history as a list of versions with notes; the error is the parser's message.
-Outcome<std::vector<VersionNotes>> read_history(const Json& value) {
-    using Result = Outcome<std::vector<VersionNotes>>;
+core::Outcome<std::vector<VersionNotes>> read_history(const Json& value) {
+    using Result = core::Outcome<std::vector<VersionNotes>>;
     if (value.is_null()) return std::vector<VersionNotes>{};
     if (!value.is_array())
         return Result::error(fmt::format("invalid type: {}, expected a sequence", value.type_name()));
@@ -45,14 +44,14 @@ Outcome<std::vector<VersionNotes>> read_history(const Json& value) {
 bool history_usable(const std::vector<VersionNotes>& history, const std::string& version) {
     bool names_own_version = false;
     for (const auto& entry : history) {
-        if (!firmware::is_valid_version(entry.version)) return false;
+        if (!core::is_valid_version(entry.version)) return false;
         names_own_version = names_own_version || entry.version == version;
     }
     return names_own_version;
 }
 
-Outcome<std::map<std::string, PlatformEntry>> read_platforms(const Json& document) {
-    using Result = Outcome<std::map<std::string, PlatformEntry>>;
+core::Outcome<std::map<std::string, PlatformEntry>> read_platforms(const Json& document) {
+    using Result = core::Outcome<std::map<std::string, PlatformEntry>>;
     if (!document.is_object())
         return Result::error(fmt::format("invalid type: {}, expected an object", document.type_name()));
     auto found = document.find("platforms");
@@ -93,8 +92,8 @@ std::optional<std::string> package_file_name(std::string_view url) {
     return std::string(name);
 }
 
-Outcome<UpdateFile> read_update_file(std::string_view body) {
-    using Result = Outcome<UpdateFile>;
+core::Outcome<UpdateFile> read_update_file(std::string_view body) {
+    using Result = core::Outcome<UpdateFile>;
     if (body.size() > kMaxUpdateFileBytes) return Result::error("the update file is too large");
 
     auto invalid = [](const std::string& message) {
@@ -114,7 +113,7 @@ Outcome<UpdateFile> read_update_file(std::string_view body) {
     if (!platforms) return invalid(platforms.error());
     file.platforms = std::move(*platforms);
 
-    if (!firmware::is_valid_version(file.version))
+    if (!core::is_valid_version(file.version))
         return Result::error(fmt::format("the update file has version \"{}\"", file.version));
     if (file.platforms.empty()) return Result::error("the update file names no installer");
     for (const auto& [key, entry] : file.platforms)

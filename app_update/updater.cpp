@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <span>
 
-#include "app_update/app_version.h"
 #include "app_update/minisign.h"
 #include "app_update/update_file.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "services/net/server.h"
 
 namespace vkt::app_update {
 
 bool updater_key_configured(std::string_view key_text) {
-    auto key = core::trim_line_blanks(key_text);
+    auto key = core::trim(key_text);
     return !key.empty() && key != kNoUpdaterKey;
 }
 
@@ -26,7 +26,7 @@ core::Outcome<std::optional<AvailableUpdate>> check_channel(const std::string& a
     if (!body) return Result::error(body.error());
     auto file = read_update_file(*body);
     if (!file) return Result::error(file.error());
-    if (!is_newer_version(file->version, current_version)) return std::optional<AvailableUpdate>();
+    if (!core::is_newer_version(file->version, current_version)) return std::optional<AvailableUpdate>();
     auto platform = file->platforms.find(std::string(platform_key(kind)));
     if (platform == file->platforms.end()) return std::optional<AvailableUpdate>();
     return std::optional<AvailableUpdate>(

@@ -74,8 +74,8 @@ core::Outcome<std::filesystem::path> install_with_package_tool(const VerifiedPac
         return Result::error(fmt::format("the package installer {} can't be run: {}", plan.installer.string(),
                                          errno_text(errno)));
     const std::string kind = plan.kind == PackageKind::Deb ? "deb" : "rpm";
-    auto ran = plan.run({"pkexec", plan.installer.string(), kind, firmware::sha256_hex(package.bytes)},
-                        package.bytes);
+    auto ran =
+        plan.run({"pkexec", plan.installer.string(), kind, core::sha256_hex(package.bytes)}, package.bytes);
     if (ran.start_error) return Result::error(ran.start_error->text);
     if (ran.exit_code == 0) return plan.program;
     // pkexec's own codes: the administrator did not authorise it.

@@ -1,6 +1,6 @@
 #include "core/base64.h"
 
-namespace vkt::firmware {
+namespace vkt::core {
 namespace {
 
 int sextet(char c) {
@@ -39,4 +39,4 @@ std::optional<std::vector<std::uint8_t>> decode_base64_strict(std::string_view t
     return bytes;
 }
 
-}  // namespace vkt::firmware
+}  // namespace vkt::core

@@ -4,7 +4,7 @@
 
 #include <openssl/evp.h>
 
-namespace vkt::firmware {
+namespace vkt::core {
 
 Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
     Sha256Digest digest{};
@@ -37,4 +37,4 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-}  // namespace vkt::firmware
+}  // namespace vkt::core

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vkt::firmware {
+namespace vkt::core {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
@@ -19,4 +19,4 @@ std::string sha256_hex(std::string_view bytes);
 // Bytes as lower-case hexadecimal, two digits per byte.
 std::string to_hex(std::span<const std::uint8_t> bytes);
 
-}  // namespace vkt::firmware
+}  // namespace vkt::core

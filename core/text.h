@@ -9,12 +9,14 @@
 
 namespace vkt::core {
 
-// `text` without spaces, tabs, carriage returns and line feeds at either end.
-inline std::string_view trim_line_blanks(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
+// ASCII white space: space, tab, line feed, vertical tab, form feed, carriage return.
+inline constexpr std::string_view kAsciiSpace = " \t\n\v\f\r";
+
+// `text` without any of `characters` at either end.
+inline std::string_view trim(std::string_view text, std::string_view characters = kAsciiSpace) {
+    const auto first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
 }
 
 // ASCII letters to lower case, other bytes unchanged, whatever the locale (host names, hexadecimal digests,

@@ -53,7 +53,8 @@ core::Outcome<ImageInfo> check_firmware_body(const CatalogueEntry& entry, std::s
     using Result = core::Outcome<ImageInfo>;
     if (body.size() != entry.size)
         return Result::error(fmt::format("{} bytes instead of {}", body.size(), entry.size));
-    if (sha256_hex(body) != entry.sha256) return Result::error("its SHA-256 doesn't match the firmware list");
+    if (core::sha256_hex(body) != entry.sha256)
+        return Result::error("its SHA-256 doesn't match the firmware list");
     auto image = inspect_image(core::bytes_of(body));
     if (!image) return Result::error(image.error());
     if (image->version != entry.version)
@@ -98,7 +99,7 @@ core::Outcome<DownloadedFirmware> download_firmware(FirmwareState& state, std::s
         return Result::error(fmt::format("Could not save {}: {}", path.string(), *failure));
     core::log::info(kModule, "Firmware {} verified and saved to {}", entry.version, path.string());
 
-    if (!state.record_verified(path, *image)) return Result::error(failed_to_lock_state());
+    if (!state.record_verified(path, *image)) return Result::error(core::failed_to_lock_state());
     return DownloadedFirmware{path, std::move(*image)};
 }
 

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "firmware/catalogue/catalogue_rules.h"
 #include "core/sha256.h"
+#include "core/text.h"
 
 namespace vkt::firmware {
 
@@ -22,10 +22,10 @@ bool FirmwareState::set_offered(std::vector<CatalogueEntry> entries) {
 core::Outcome<std::optional<CatalogueEntry>> FirmwareState::find_offered(std::string_view sha256) {
     using Result = core::Outcome<std::optional<CatalogueEntry>>;
     auto data = data_.lock();
-    if (!data) return Result::error(failed_to_lock_state());
+    if (!data) return Result::error(core::failed_to_lock_state());
     const auto& offered = (*data)->offered;
     auto found = std::find_if(offered.begin(), offered.end(), [&](const CatalogueEntry& entry) {
-        return equal_ignoring_ascii_case(entry.sha256, sha256);
+        return core::equal_ignoring_ascii_case(entry.sha256, sha256);
     });
     return Result(found == offered.end() ? std::nullopt : std::optional(*found));
 }
@@ -40,7 +40,7 @@ bool FirmwareState::record_verified(const std::filesystem::path& path, ImageInfo
 core::Outcome<std::optional<ImageInfo>> FirmwareState::verified_image(const std::filesystem::path& path) {
     using Result = core::Outcome<std::optional<ImageInfo>>;
     auto data = data_.lock();
-    if (!data) return Result::error(failed_to_lock_state());
+    if (!data) return Result::error(core::failed_to_lock_state());
     const auto& verified = (*data)->verified;
     auto found = verified.find(path.string());
     return Result(found == verified.end() ? std::nullopt : std::optional(found->second));
@@ -74,7 +74,8 @@ VerifiedFileCheck recheck_verified_file(FirmwareState& state, const std::filesys
         check.read_error = std::generic_category().message(errno != 0 ? errno : EIO);
         return check;
     }
-    if (sha256_hex(bytes) != check.image->sha256) check.problem = Problem::Changed;
+    if (core::sha256_hex(bytes) != check.image->sha256)
+        check.problem = Problem::Changed;
     else check.bytes = std::move(bytes);
     return check;
 }

@@ -17,8 +17,6 @@
 
 namespace vkt::firmware {
 
-using core::failed_to_lock_state;
-
 class FirmwareState {
   public:
     // Replaces the offered entries. False when the lock cannot be taken.

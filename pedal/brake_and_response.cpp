@@ -12,39 +12,40 @@ using namespace protocol;
 constexpr const char* kModule = "hid_service";
 
 // Encodes, sends, and answers `saved`; every failure after the prologue is logged with its text.
-CommandResult store(const Outcome<Bytes>& report, PedalLink& link, const char* send_failed, const char* saved) {
+core::CommandResult store(const core::Outcome<Bytes>& report, PedalLink& link, const char* send_failed,
+                          const char* saved) {
     if (!report) return fail_logged(kModule, report.error());
     auto sent = send_report_with_retry(link.device, report.value(), link.sleep);
     if (!sent) return fail_logged(kModule, send_failed + sent.error());
-    return CommandResult::success(saved);
+    return core::CommandResult::success(saved);
 }
 
 template <typename T>
-CommandResult answer(const Outcome<T>& decoded) {
-    if (!decoded) return CommandResult::failure(decoded.error());
-    return CommandResult::success(to_json(decoded.value()));
+core::CommandResult answer(const core::Outcome<T>& decoded) {
+    if (!decoded) return core::CommandResult::failure(decoded.error());
+    return core::CommandResult::success(to_json(decoded.value()));
 }
 
-CommandResult write_input_response(const Json& args, PedalLink& link) {
+core::CommandResult write_input_response(const Json& args, PedalLink& link) {
     auto response = input_response_from_json(args.at("response"));
     core::log::info(kModule, "Writing input response to the pedal: {}", describe_input_response(response));
     return store(encode_input_response(response), link, "Failed to save the input response: ",
                  "Input response saved");
 }
 
-CommandResult read_brake_zero(PedalLink& link) {
+core::CommandResult read_brake_zero(PedalLink& link) {
     auto zero = decode_brake_zero(get_feature(link.device, kBrakeZero));
-    if (!zero) return CommandResult::failure(zero.error());
-    return CommandResult::success(zero.value());
+    if (!zero) return core::CommandResult::failure(zero.error());
+    return core::CommandResult::success(zero.value());
 }
 
-CommandResult write_brake_zero(const Json& args, PedalLink& link) {
+core::CommandResult write_brake_zero(const Json& args, PedalLink& link) {
     auto zero_raw = args.at("zeroRaw").get<std::uint32_t>();
     core::log::info(kModule, "Writing brake zero {} to the pedal", zero_raw);
     return store(encode_brake_zero(zero_raw), link, "Failed to save brake zero: ", "Brake zero saved");
 }
 
-CommandResult write_brake_linearization(const Json& args, PedalLink& link) {
+core::CommandResult write_brake_linearization(const Json& args, PedalLink& link) {
     auto table = brake_linearization_from_json(args.at("linearization"));
     core::log::info(kModule, "Writing brake linearization to the pedal: enabled {}, {} points, table 0x{:08X}",
                     table.enabled, table.foot_centi.size(), table.table_id);

@@ -12,41 +12,41 @@ namespace {
 
 using namespace protocol;
 
-CommandResult read_calibration(const Json& args, PedalLink& link) {
+core::CommandResult read_calibration(const Json& args, PedalLink& link) {
     auto slot = args.at("slot").get<std::uint8_t>();
     auto config = decode_calibration(get_feature(link.device, kActiveCalibration + slot));
-    if (!config) return CommandResult::failure(config.error());
-    return CommandResult::success(to_json(config.value()));
+    if (!config) return core::CommandResult::failure(config.error());
+    return core::CommandResult::success(to_json(config.value()));
 }
 
-CommandResult write_calibration(const Json& args, PedalLink& link) {
+core::CommandResult write_calibration(const Json& args, PedalLink& link) {
     auto slot = args.at("slot").get<std::uint8_t>();
     core::log::info("hid_service", "Writing hardware calibration to slot {} (report ID 0x{:02X})", slot,
                     kActiveCalibration + slot);
     // Both refusals are logged with the same lead-in before their own text.
     auto failed = [](std::string message) {
         core::log::error("hid_service", "HID write error during calibration: {}", message);
-        return CommandResult::failure(std::move(message));
+        return core::CommandResult::failure(std::move(message));
     };
     auto report = encode_calibration(slot, calibration_from_json(args.at("config")));
     if (!report) return failed(report.error());
     auto sent = send_report_with_retry(link.device, report.value(), link.sleep);
     if (!sent) return failed("HID write error: " + sent.error());
-    return CommandResult::success(fmt::format("Calibration saved to profile {}", slot));
+    return core::CommandResult::success(fmt::format("Calibration saved to profile {}", slot));
 }
 
-CommandResult read_active_calibration(PedalLink& link) {
+core::CommandResult read_active_calibration(PedalLink& link) {
     auto slot = decode_active_slot(get_feature(link.device, kActiveCalibration));
-    if (!slot) return CommandResult::failure(slot.error());
-    return CommandResult::success(slot.value());
+    if (!slot) return core::CommandResult::failure(slot.error());
+    return core::CommandResult::success(slot.value());
 }
 
-CommandResult set_active_calibration(const Json& args, PedalLink& link) {
+core::CommandResult set_active_calibration(const Json& args, PedalLink& link) {
     auto slot = args.at("slotId").get<std::uint8_t>();
     core::log::info("preset", "Commanding hardware to switch to Calibration Preset {}", slot);
     auto sent = send_report_with_retry(link.device, encode_active_slot(kActiveCalibration, slot), link.sleep);
     if (!sent) return fail_logged("preset", "Failed to set active calibration: " + sent.error());
-    return CommandResult::success(fmt::format("Active calibration changed to profile {}", slot));
+    return core::CommandResult::success(fmt::format("Active calibration changed to profile {}", slot));
 }
 
 }  // namespace

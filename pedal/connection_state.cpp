@@ -2,16 +2,17 @@
 
 namespace vkt::pedal {
 
-Outcome<bool> ConnectionState::begin_firmware_update() {
+core::Outcome<bool> ConnectionState::begin_firmware_update() {
     auto expected = Owner::Nobody;
     if (!owner_.compare_exchange_strong(expected, Owner::FirmwareUpdate)) {
         bool restarting = expected == Owner::AppRestart;
-        return Outcome<bool>::error(std::string(restarting ? kAppUpdateRestarting : kFirmwareUpdateAlreadyRunning));
+        return core::Outcome<bool>::error(
+            std::string(restarting ? kAppUpdateRestarting : kFirmwareUpdateAlreadyRunning));
     }
     auto access = device_.lock();
     if (!access) {
         end_firmware_update();
-        return Outcome<bool>::error("Failed to lock the device");
+        return core::Outcome<bool>::error("Failed to lock the device");
     }
     (*access)->reset();
     return true;

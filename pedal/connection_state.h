@@ -43,7 +43,7 @@ public:
     // The firmware update's hand-over: sets the flag (compare-and-set), takes the lock, closes the handle.
     // Errors: "A firmware update is already running"; kAppUpdateRestarting; "Failed to lock the device" (the
     // flag is cleared).
-    Outcome<bool> begin_firmware_update();
+    core::Outcome<bool> begin_firmware_update();
     // Clears the flag when the firmware update has ended, whatever its outcome.
     void end_firmware_update() { release(Owner::FirmwareUpdate); }
 

@@ -12,14 +12,14 @@ using namespace protocol;
 
 constexpr const char* kModule = "hid_service";
 
-CommandResult read_curve(const Json& args, PedalLink& link) {
+core::CommandResult read_curve(const Json& args, PedalLink& link) {
     auto slot = args.at("slot").get<std::uint8_t>();
     auto curves = decode_curves(get_feature(link.device, kActiveCurve + slot));
-    if (!curves) return CommandResult::failure(curves.error());
-    return CommandResult::success(to_json(curves.value()));
+    if (!curves) return core::CommandResult::failure(curves.error());
+    return core::CommandResult::success(to_json(curves.value()));
 }
 
-CommandResult write_curve(const Json& args, PedalLink& link) {
+core::CommandResult write_curve(const Json& args, PedalLink& link) {
     auto slot = args.at("slot").get<std::uint8_t>();
     core::log::info(kModule, "Writing response curve to slot {} (report ID 0x{:02X})", slot, kActiveCurve + slot);
     CurveSet curves;
@@ -27,16 +27,16 @@ CommandResult write_curve(const Json& args, PedalLink& link) {
     curves.brake = args.at("brake").get<std::vector<std::uint16_t>>();
     curves.clutch = args.at("clutch").get<std::vector<std::uint16_t>>();
     auto report = encode_curves(slot, curves);
-    if (!report) return CommandResult::failure(report.error());
+    if (!report) return core::CommandResult::failure(report.error());
     auto sent = send_report_with_retry(link.device, report.value(), link.sleep);
     if (!sent) return fail_logged(kModule, "Failed to send curve packet: " + sent.error());
-    return CommandResult::success("Curve updated successfully");
+    return core::CommandResult::success("Curve updated successfully");
 }
 
-CommandResult read_active_curve(PedalLink& link) {
+core::CommandResult read_active_curve(PedalLink& link) {
     auto slot = decode_active_slot(get_feature(link.device, kActiveCurve));
-    if (!slot) return CommandResult::failure(slot.error());
-    return CommandResult::success(slot.value());
+    if (!slot) return core::CommandResult::failure(slot.error());
+    return core::CommandResult::success(slot.value());
 }
 
 }  // namespace

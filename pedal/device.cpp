@@ -13,10 +13,11 @@ constexpr std::chrono::milliseconds kResendWaits[] = {std::chrono::milliseconds(
                                                       std::chrono::milliseconds(1000)};
 constexpr int kLastChanceTimeoutMs = 4;
 
-Outcome<std::size_t> send_once(HidDevice& device, std::span<const std::uint8_t> report) {
+core::Outcome<std::size_t> send_once(HidDevice& device, std::span<const std::uint8_t> report) {
     auto sent = device.send_feature_report(report);
     if (sent && sent.value() < report.size())
-        return Outcome<std::size_t>::error(fmt::format("only {} of {} bytes were taken", sent.value(), report.size()));
+        return core::Outcome<std::size_t>::error(
+            fmt::format("only {} of {} bytes were taken", sent.value(), report.size()));
     return sent;
 }
 
@@ -36,8 +37,8 @@ protocol::GetResult get_feature(HidDevice& device, std::uint8_t report_id) {
     return answer;
 }
 
-Outcome<std::size_t> send_report_with_retry(HidDevice& device, std::span<const std::uint8_t> report,
-                                            const Sleeper& sleep) {
+core::Outcome<std::size_t> send_report_with_retry(HidDevice& device, std::span<const std::uint8_t> report,
+                                                  const Sleeper& sleep) {
     auto result = send_once(device, report);
     for (auto wait : kResendWaits) {
         if (result) break;
@@ -49,7 +50,7 @@ Outcome<std::size_t> send_report_with_retry(HidDevice& device, std::span<const s
     return result;
 }
 
-Outcome<InputReport> drain_input_reports(HidDevice& device) {
+core::Outcome<InputReport> drain_input_reports(HidDevice& device) {
     InputReport newest, next;
     // Everything queued since the last poll is read at once and only the newest kept, so that a slow
     // poller never sees stale values; a failure here just ends the drain.
@@ -61,7 +62,7 @@ Outcome<InputReport> drain_input_reports(HidDevice& device) {
     }
     if (newest.count > 0) return newest;
     auto got = device.read_input_report(newest.bytes, kLastChanceTimeoutMs);
-    if (!got || got.value() == 0) return Outcome<InputReport>::error("No data received");
+    if (!got || got.value() == 0) return core::Outcome<InputReport>::error("No data received");
     newest.count = got.value();
     return newest;
 }

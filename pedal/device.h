@@ -22,8 +22,8 @@ protocol::GetResult get_feature(HidDevice& device, std::uint8_t report_id);
 
 // Sends exactly these bytes; a refused or short send is sent again after 250, 500 and 1000 ms, each wait
 // announced by a warning. The result is that of the last attempt.
-Outcome<std::size_t> send_report_with_retry(HidDevice& device, std::span<const std::uint8_t> report,
-                                            const Sleeper& sleep);
+core::Outcome<std::size_t> send_report_with_retry(HidDevice& device, std::span<const std::uint8_t> report,
+                                                  const Sleeper& sleep);
 
 struct InputReport {
     std::array<std::uint8_t, protocol::kInputReportBufferSize> bytes{};
@@ -31,6 +31,6 @@ struct InputReport {
     std::span<const std::uint8_t> data() const { return {bytes.data(), count}; }
 };
 // The newest queued input report, or one that arrives within 4 ms; else "No data received".
-Outcome<InputReport> drain_input_reports(HidDevice& device);
+core::Outcome<InputReport> drain_input_reports(HidDevice& device);
 
 }  // namespace vkt::pedal

@@ -14,8 +14,6 @@
 
 namespace vkt::pedal {
 
-using core::Outcome;
-
 struct HidDeviceInfo {
     std::uint16_t vendor_id = 0;
     std::uint16_t product_id = 0;
@@ -28,11 +26,11 @@ struct HidDeviceInfo {
 class HidDevice {
 public:
     virtual ~HidDevice() = default;
-    virtual Outcome<std::size_t> send_feature_report(std::span<const std::uint8_t> report) = 0;
+    virtual core::Outcome<std::size_t> send_feature_report(std::span<const std::uint8_t> report) = 0;
     // `buffer[0]` holds the report id to get; answers the number of bytes the device returned.
-    virtual Outcome<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) = 0;
+    virtual core::Outcome<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) = 0;
     // Reads one input report, waiting up to `timeout_ms` (0: do not wait); 0 bytes when none came.
-    virtual Outcome<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) = 0;
+    virtual core::Outcome<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) = 0;
 };
 
 // A started library context: lists devices and opens one.
@@ -42,13 +40,14 @@ public:
     // Every HID interface with this vendor id, in the library's enumeration order.
     virtual std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id) = 0;
     // Opens the first device with these ids.
-    virtual Outcome<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id, std::uint16_t product_id) = 0;
+    virtual core::Outcome<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id,
+                                                           std::uint16_t product_id) = 0;
 };
 
 class HidBackend {
 public:
     virtual ~HidBackend() = default;
-    virtual Outcome<std::unique_ptr<HidContext>> start() = 0;
+    virtual core::Outcome<std::unique_ptr<HidContext>> start() = 0;
 };
 
 }  // namespace vkt::pedal

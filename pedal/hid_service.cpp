@@ -19,21 +19,22 @@ Json device_summary(const HidDeviceInfo& device) {
 
 }  // namespace
 
-CommandResult scan_for_devices(HidBackend& backend) {
+core::CommandResult scan_for_devices(HidBackend& backend) {
     auto context = backend.start();
-    if (!context) return CommandResult::failure("Failed to init HID: " + context.error());
+    if (!context) return core::CommandResult::failure("Failed to init HID: " + context.error());
     Json devices = Json::array();
     for (const auto& device : (*context)->enumerate(kPedalVendorId)) devices.push_back(device_summary(device));
-    return CommandResult::success(std::move(devices));
+    return core::CommandResult::success(std::move(devices));
 }
 
-CommandResult connect_device(ConnectionState& connection, std::uint16_t vendor_id, std::uint16_t product_id) {
-    if (connection.update_running()) return CommandResult::failure("A firmware update is running");
+core::CommandResult connect_device(ConnectionState& connection, std::uint16_t vendor_id,
+                                   std::uint16_t product_id) {
+    if (connection.update_running()) return core::CommandResult::failure("A firmware update is running");
     // A lock that broke when a pedal exchange died is repaired here: the handle it guarded is closed below
     // and the interface reads the pedal's state afresh after connecting.
     auto device = connection.lock_to_reconnect();
     // A flash that began while this waited for the lock owns the pedal now: it must not be opened again.
-    if (connection.update_running()) return CommandResult::failure("A firmware update is running");
+    if (connection.update_running()) return core::CommandResult::failure("A firmware update is running");
     // From here on the service is not connected until the open succeeds, also if a pedal was connected.
     device->reset();
     core::log::info(kModule, "Initializing HID API to connect to VID: 0x{:04X}, PID: 0x{:04X}", vendor_id,
@@ -41,26 +42,26 @@ CommandResult connect_device(ConnectionState& connection, std::uint16_t vendor_i
     auto context = connection.backend().start();
     if (!context) {
         core::log::error(kModule, "HID init failed: {}", context.error());
-        return CommandResult::failure("HID init failed: " + context.error());
+        return core::CommandResult::failure("HID init failed: " + context.error());
     }
     auto opened = (*context)->open(vendor_id, product_id);
     if (!opened) {
         core::log::error(kModule, "Could not open USB device: {}", opened.error());
-        return CommandResult::failure("Could not open device: " + opened.error());
+        return core::CommandResult::failure("Could not open device: " + opened.error());
     }
     *device = std::move(*opened);
     core::log::info(kModule, "Successfully locked and opened USB device.");
-    return CommandResult::success("Connected successfully");
+    return core::CommandResult::success("Connected successfully");
 }
 
-CommandResult with_connected_pedal(ConnectionState& connection, PrologueTexts texts,
-                                   const std::function<CommandResult(HidDevice&)>& exchange) {
+core::CommandResult with_connected_pedal(ConnectionState& connection, PrologueTexts texts,
+                                         const std::function<core::CommandResult(HidDevice&)>& exchange) {
     bool live = texts == PrologueTexts::LiveValues;
     auto device = connection.lock();
-    if (!device) return CommandResult::failure(live ? "Failed to lock mutex" : "Failed to lock device");
+    if (!device) return core::CommandResult::failure(live ? "Failed to lock mutex" : "Failed to lock device");
     if (!**device)
-        return CommandResult::failure(live ? "Device not connected. Call connect_device first."
-                                           : "Device not connected");
+        return core::CommandResult::failure(live ? "Device not connected. Call connect_device first."
+                                                 : "Device not connected");
     return exchange(***device);
 }
 

@@ -15,19 +15,18 @@ namespace vkt::pedal {
 inline constexpr std::uint16_t kPedalVendorId = 0x0483;
 inline constexpr std::uint16_t kPedalProductId = 0xA575;
 
-using core::CommandResult;
-
 // Every HID interface of vendor 0x0483 as DeviceSummary objects; takes no lock.
-CommandResult scan_for_devices(HidBackend& backend);
-CommandResult connect_device(ConnectionState& connection, std::uint16_t vendor_id, std::uint16_t product_id);
+core::CommandResult scan_for_devices(HidBackend& backend);
+core::CommandResult connect_device(ConnectionState& connection, std::uint16_t vendor_id,
+                                   std::uint16_t product_id);
 
 // Which texts the prologue fails with: `read_live_values` has its own pair.
 enum class PrologueTexts { LiveValues, DeviceCommand };
 
 // The command prologue: takes the connection lock for the whole of `exchange` and runs it with the open
 // pedal, or fails with the prologue's texts.
-CommandResult with_connected_pedal(ConnectionState& connection, PrologueTexts texts,
-                                   const std::function<CommandResult(HidDevice&)>& exchange);
+core::CommandResult with_connected_pedal(ConnectionState& connection, PrologueTexts texts,
+                                         const std::function<core::CommandResult(HidDevice&)>& exchange);
 
 struct PedalAccess;
 

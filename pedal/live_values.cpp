@@ -13,27 +13,27 @@ constexpr const char* kModule = "hid_service";
 
 }  // namespace
 
-CommandResult read_live_values(PedalLink& link) {
+core::CommandResult read_live_values(PedalLink& link) {
     auto raw_answer = get_feature(link.device, kRawReadings);
-    if (!raw_answer) return CommandResult::failure("Read failed: " + raw_answer.error());
+    if (!raw_answer) return core::CommandResult::failure("Read failed: " + raw_answer.error());
     auto readings = decode_raw_readings(raw_answer.value());
-    if (!readings) return CommandResult::failure(readings.error());
+    if (!readings) return core::CommandResult::failure(readings.error());
     auto report = drain_input_reports(link.device);
-    if (!report) return CommandResult::failure(report.error());
+    if (!report) return core::CommandResult::failure(report.error());
     auto axes = decode_axes(report->data());
-    if (!axes) return CommandResult::failure(axes.error());
-    return CommandResult::success(to_json(readings.value(), axes.value()));
+    if (!axes) return core::CommandResult::failure(axes.error());
+    return core::CommandResult::success(to_json(readings.value(), axes.value()));
 }
 
 namespace {
 
-CommandResult read_device_uid(PedalLink& link) {
+core::CommandResult read_device_uid(PedalLink& link) {
     auto uid = decode_unique_id(get_feature(link.device, kUniqueId));
-    if (!uid) return CommandResult::failure(uid.error());
-    return CommandResult::success(uid.value());
+    if (!uid) return core::CommandResult::failure(uid.error());
+    return core::CommandResult::success(uid.value());
 }
 
-CommandResult read_firmware_info(PedalLink& link) {
+core::CommandResult read_firmware_info(PedalLink& link) {
     GetResult answer = GetResult::error("");
     auto read = [&] {
         answer = get_feature(link.device, kFirmwareInfo);
@@ -47,18 +47,18 @@ CommandResult read_firmware_info(PedalLink& link) {
         if (!answer.ok() && !refused_by_pedal(answer.error()))
             return fail_logged(kModule, "Failed to read firmware info: " + answer.error());
         core::log::info(kModule, "{}: treating it as firmware 1.0.0", info.error());
-        return CommandResult::success(nullptr);
+        return core::CommandResult::success(nullptr);
     }
     core::log::info(kModule, "Pedal firmware {}.{}.{} (build {}, layout {}), needs configurator {}.{}+", info->major,
                     info->minor, info->patch, info->build_id, info->layout, info->min_app_major, info->min_app_minor);
-    return CommandResult::success(to_json(info.value()));
+    return core::CommandResult::success(to_json(info.value()));
 }
 
-CommandResult read_reading_reference(PedalLink& link) {
+core::CommandResult read_reading_reference(PedalLink& link) {
     auto reference = decode_reading_reference(get_feature(link.device, kInputDiagnostics));
-    if (!reference) return CommandResult::failure(reference.error());
-    if (!reference.value()) return CommandResult::success(nullptr);
-    return CommandResult::success(to_json(*reference.value()));
+    if (!reference) return core::CommandResult::failure(reference.error());
+    if (!reference.value()) return core::CommandResult::success(nullptr);
+    return core::CommandResult::success(to_json(*reference.value()));
 }
 
 }  // namespace

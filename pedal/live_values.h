@@ -8,7 +8,7 @@
 namespace vkt::pedal {
 
 // One poll: the raw readings and the newest output axes (the hottest exchange of all).
-CommandResult read_live_values(PedalLink& link);
+core::CommandResult read_live_values(PedalLink& link);
 
 void register_live_value_commands(core::Registry& registry, const PedalAccess& pedal);
 

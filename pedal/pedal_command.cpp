@@ -9,9 +9,9 @@ void add_pedal_command(core::Registry& registry, const PedalAccess& pedal, Pedal
     auto handler = [&connection = pedal.connection, &blocking_pool = pedal.blocking_pool,
                     precheck = command.precheck, exchange = command.exchange,
                     texts = command.texts](const Json& args, core::CommandContext&) {
-        return core::run_on_worker(blocking_pool, [&]() -> CommandResult {
+        return core::run_on_worker(blocking_pool, [&]() -> core::CommandResult {
             if (precheck) {
-                if (auto refused = precheck(args)) return CommandResult::failure(*refused);
+                if (auto refused = precheck(args)) return core::CommandResult::failure(*refused);
             }
             return with_connected_pedal(connection, texts, [&](HidDevice& device) {
                 PedalLink link{device, connection.sleeper()};
@@ -22,9 +22,9 @@ void add_pedal_command(core::Registry& registry, const PedalAccess& pedal, Pedal
     registry.add(std::move(command.name), std::move(command.params), std::move(handler), core::Lane::Pedal);
 }
 
-CommandResult fail_logged(const char* module, std::string message) {
+core::CommandResult fail_logged(const char* module, std::string message) {
     core::log::error(module, "{}", message);
-    return CommandResult::failure(std::move(message));
+    return core::CommandResult::failure(std::move(message));
 }
 
 std::function<std::optional<std::string>(const Json&)> slot_precheck(

@@ -26,7 +26,7 @@ struct PedalCommand {
     std::vector<core::Param> params;
     // A refusal that needs no pedal (slot numbers); runs before the prologue.
     std::function<std::optional<std::string>(const Json& args)> precheck;
-    std::function<CommandResult(const Json& args, PedalLink& link)> exchange;
+    std::function<core::CommandResult(const Json& args, PedalLink& link)> exchange;
     PrologueTexts texts = PrologueTexts::DeviceCommand;
 };
 
@@ -40,7 +40,7 @@ struct PedalAccess {
 void add_pedal_command(core::Registry& registry, const PedalAccess& pedal, PedalCommand command);
 
 // Fails the command with `message`, which is also logged at error level under `module`.
-CommandResult fail_logged(const char* module, std::string message);
+core::CommandResult fail_logged(const char* module, std::string message);
 
 // The precheck of a command whose slot argument `key` passes `check`.
 std::function<std::optional<std::string>(const Json&)> slot_precheck(

@@ -13,28 +13,28 @@ using namespace protocol;
 
 constexpr const char* kModule = "preset";
 
-CommandResult set_active_preset(const Json& args, PedalLink& link) {
+core::CommandResult set_active_preset(const Json& args, PedalLink& link) {
     auto slot = args.at("slotId").get<std::uint8_t>();
     core::log::info(kModule, "Commanding hardware to switch to Curve Preset {}", slot);
     auto sent = send_report_with_retry(link.device, encode_active_slot(kActiveCurve, slot), link.sleep);
     if (!sent) return fail_logged(kModule, "Failed to set the active profile: " + sent.error());
-    return CommandResult::success(fmt::format("Hardware switched to profile {}", slot));
+    return core::CommandResult::success(fmt::format("Hardware switched to profile {}", slot));
 }
 
-CommandResult read_preset_name(const Json& args, PedalLink& link) {
+core::CommandResult read_preset_name(const Json& args, PedalLink& link) {
     auto slot = args.at("slotId").get<std::uint8_t>();
     auto name = decode_preset_name(get_feature(link.device, kPresetNameBase + slot));
-    if (!name) return CommandResult::failure(name.error());
-    return CommandResult::success(name.value());
+    if (!name) return core::CommandResult::failure(name.error());
+    return core::CommandResult::success(name.value());
 }
 
-CommandResult write_preset_name(const Json& args, PedalLink& link) {
+core::CommandResult write_preset_name(const Json& args, PedalLink& link) {
     auto slot = args.at("slotId").get<std::uint8_t>();
     auto name = args.at("name").get<std::string>();
     core::log::info(kModule, "Writing new preset name '{}' to preset {}", name, slot);
     auto sent = send_report_with_retry(link.device, encode_preset_name(slot, name), link.sleep);
     if (!sent) return fail_logged(kModule, "Failed to save the profile name: " + sent.error());
-    return CommandResult::success(fmt::format("Saved name to profile {}", slot));
+    return core::CommandResult::success(fmt::format("Saved name to profile {}", slot));
 }
 
 }  // namespace

@@ -8,32 +8,20 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "pedal/utf8.h"
+#include "core/bytes.h"
+#include "core/utf8.h"
 
 namespace vkt::pedal::protocol {
 namespace {
 
 using std::uint8_t;
 
-std::uint32_t u24(std::span<const uint8_t> bytes, std::size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (static_cast<std::uint32_t>(bytes[at + 2]) << 16);
+std::int32_t i32(std::span<const uint8_t> bytes, std::size_t at) {
+    return static_cast<std::int32_t>(core::read_u32_le(bytes, at));
 }
-std::uint16_t u16(std::span<const uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+void put_i32(Bytes& bytes, std::size_t at, std::int32_t value) {
+    core::write_u32_le(bytes, at, static_cast<std::uint32_t>(value));
 }
-std::uint32_t u32(std::span<const uint8_t> bytes, std::size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-std::int32_t i32(std::span<const uint8_t> bytes, std::size_t at) { return static_cast<std::int32_t>(u32(bytes, at)); }
-
-void put_u16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = value & 0xFF;
-    bytes[at + 1] = value >> 8;
-}
-void put_u32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = (value >> (8 * i)) & 0xFF;
-}
-void put_i32(Bytes& bytes, std::size_t at, std::int32_t value) { put_u32(bytes, at, static_cast<std::uint32_t>(value)); }
 
 // The pedal answered with at least `minimum` bytes and echoed `report_id`.
 bool answered(const GetResult& answer, std::size_t minimum, uint8_t report_id) {
@@ -41,8 +29,8 @@ bool answered(const GetResult& answer, std::size_t minimum, uint8_t report_id) {
 }
 
 template <typename T>
-Outcome<T> fail(std::string message) {
-    return Outcome<T>::error(std::move(message));
+core::Outcome<T> fail(std::string message) {
+    return core::Outcome<T>::error(std::move(message));
 }
 
 constexpr const char* kBrakeZeroUnsupported = "Brake zero not supported by this pedal's firmware";
@@ -59,40 +47,41 @@ constexpr std::size_t kPresetNameMaxBytes = 15;
 
 }  // namespace
 
-Outcome<RawReadings> decode_raw_readings(const FeatureAnswer& answer) {
+core::Outcome<RawReadings> decode_raw_readings(const FeatureAnswer& answer) {
     // Bytes the pedal did not send would read as zeros, which look like real readings.
     if (answer.count < kRawReadingsRequestSize)
         return fail<RawReadings>(fmt::format("Incomplete read: {} bytes", answer.count));
     auto bytes = answer.buffer();
-    return RawReadings{u24(bytes, 1), u24(bytes, 4), u24(bytes, 7)};
+    return RawReadings{core::read_u24_le(bytes, 1), core::read_u24_le(bytes, 4), core::read_u24_le(bytes, 7)};
 }
 
-Outcome<GamepadAxes> decode_axes(std::span<const uint8_t> report) {
+core::Outcome<GamepadAxes> decode_axes(std::span<const uint8_t> report) {
     if (report.size() < 7) return fail<GamepadAxes>(fmt::format("Report too short: {} bytes", report.size()));
-    return GamepadAxes{u16(report, 1), u16(report, 3), u16(report, 5)};
+    return GamepadAxes{core::read_u16_le(report, 1), core::read_u16_le(report, 3),
+                       core::read_u16_le(report, 5)};
 }
 
-Outcome<std::string> decode_unique_id(const GetResult& answer) {
+core::Outcome<std::string> decode_unique_id(const GetResult& answer) {
     if (!answer) return fail<std::string>("Failed to read UID feature report: " + answer.error());
     if (answer.value().count < 13) return fail<std::string>(fmt::format("Incomplete read: {} bytes", answer.value().count));
     auto id = answer.value().buffer().subspan(1, 12);
     return fmt::format("{:02X}", fmt::join(id, ":"));
 }
 
-Outcome<std::uint32_t> decode_brake_zero(const GetResult& answer) {
+core::Outcome<std::uint32_t> decode_brake_zero(const GetResult& answer) {
     if (!answered(answer, 5, kBrakeZero)) return fail<std::uint32_t>(kBrakeZeroUnsupported);
-    return u32(answer.value().buffer(), 1);
+    return core::read_u32_le(answer.value().buffer(), 1);
 }
 
-Outcome<Bytes> encode_brake_zero(std::uint32_t zero_raw) {
+core::Outcome<Bytes> encode_brake_zero(std::uint32_t zero_raw) {
     if (zero_raw > kMaxRawReading) return fail<Bytes>(fmt::format("Brake zero {} is not a 24-bit ADC value", zero_raw));
     Bytes report(5, 0);
     report[0] = kBrakeZero;
-    put_u32(report, 1, zero_raw);
+    core::write_u32_le(report, 1, zero_raw);
     return report;
 }
 
-Outcome<BrakeLinearization> decode_brake_linearization(const GetResult& answer) {
+core::Outcome<BrakeLinearization> decode_brake_linearization(const GetResult& answer) {
     if (!answered(answer, kLinearizationReportSize, kBrakeLinearization))
         return fail<BrakeLinearization>(kLinearizationUnsupported);
     auto bytes = answer.value().buffer();
@@ -100,13 +89,13 @@ Outcome<BrakeLinearization> decode_brake_linearization(const GetResult& answer) 
     table.enabled = bytes[1] != 0;
     std::size_t points = std::min<std::size_t>(bytes[2], kMaxLinearizationPoints);
     table.start_counts = i32(bytes, 5);
-    table.step_counts = u32(bytes, 9);
-    table.table_id = u32(bytes, 13);
-    for (std::size_t k = 0; k < points; ++k) table.foot_centi.push_back(u16(bytes, 17 + 2 * k));
+    table.step_counts = core::read_u32_le(bytes, 9);
+    table.table_id = core::read_u32_le(bytes, 13);
+    for (std::size_t k = 0; k < points; ++k) table.foot_centi.push_back(core::read_u16_le(bytes, 17 + 2 * k));
     return table;
 }
 
-Outcome<Bytes> encode_brake_linearization(const BrakeLinearization& table) {
+core::Outcome<Bytes> encode_brake_linearization(const BrakeLinearization& table) {
     const auto& points = table.foot_centi;
     if (points.size() > kMaxLinearizationPoints)
         return fail<Bytes>(fmt::format("At most 65 points, got {}", points.size()));
@@ -121,9 +110,9 @@ Outcome<Bytes> encode_brake_linearization(const BrakeLinearization& table) {
     report[1] = table.enabled ? 1 : 0;
     report[2] = static_cast<uint8_t>(points.size());
     put_i32(report, 5, table.start_counts);
-    put_u32(report, 9, table.step_counts);
-    put_u32(report, 13, table.table_id);
-    for (std::size_t k = 0; k < points.size(); ++k) put_u16(report, 17 + 2 * k, points[k]);
+    core::write_u32_le(report, 9, table.step_counts);
+    core::write_u32_le(report, 13, table.table_id);
+    for (std::size_t k = 0; k < points.size(); ++k) core::write_u16_le(report, 17 + 2 * k, points[k]);
     return report;
 }
 
@@ -136,14 +125,14 @@ std::optional<std::string> signing_key_name(uint8_t code) {
     }
 }
 
-Outcome<FirmwareInfo> decode_firmware_info(const GetResult& answer) {
+core::Outcome<FirmwareInfo> decode_firmware_info(const GetResult& answer) {
     if (!answered(answer, 16, kFirmwareInfo) || answer.value().bytes[1] == 0)
         return fail<FirmwareInfo>(kFirmwareInfoUnsupported);
     auto bytes = answer.value().buffer();
     FirmwareInfo info{bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], {}, std::nullopt};
     auto build_field = bytes.subspan(8, 8);
     auto end = std::find(build_field.begin(), build_field.end(), 0);
-    info.build_id = utf8_lossy({build_field.begin(), end});
+    info.build_id = core::utf8_lossy({build_field.begin(), end});
     if (info.layout >= 2) info.signing_key = signing_key_name(bytes[7]);
     return info;
 }
@@ -153,7 +142,7 @@ bool refused_by_pedal(const std::string& hid_error) {
     return hid_error.ends_with(std::string(": ") + std::strerror(EPIPE));
 }
 
-Outcome<std::optional<ReadingReference>> decode_reading_reference(const GetResult& answer) {
+core::Outcome<std::optional<ReadingReference>> decode_reading_reference(const GetResult& answer) {
     using Result = std::optional<ReadingReference>;
     if (!answered(answer, 168, kInputDiagnostics) || answer.value().bytes[1] == 0)
         return fail<Result>(kDiagnosticsUnsupported);
@@ -162,11 +151,11 @@ Outcome<std::optional<ReadingReference>> decode_reading_reference(const GetResul
     return Result{ReadingReference{{i32(bytes, 228), i32(bytes, 232), i32(bytes, 236)}, bytes[240]}};
 }
 
-Outcome<InputResponse> decode_input_response(const GetResult& answer) {
+core::Outcome<InputResponse> decode_input_response(const GetResult& answer) {
     if (!answered(answer, 10, kInputResponse) || answer.value().bytes[1] == 0)
         return fail<InputResponse>(kInputResponseUnsupported);
     auto bytes = answer.value().buffer();
-    return InputResponse{bytes[2], bytes[3], u16(bytes, 4), {bytes[6], bytes[7], bytes[8]}};
+    return InputResponse{bytes[2], bytes[3], core::read_u16_le(bytes, 4), {bytes[6], bytes[7], bytes[8]}};
 }
 
 std::string describe_input_response(const InputResponse& response) {
@@ -174,7 +163,7 @@ std::string describe_input_response(const InputResponse& response) {
                        response.filter_fs, fmt::join(response.average, ", "));
 }
 
-Outcome<Bytes> encode_input_response(const InputResponse& response) {
+core::Outcome<Bytes> encode_input_response(const InputResponse& response) {
     bool builtin = response.preset <= 2;
     bool custom = response.preset == 255 && (response.filter_order == 3 || response.filter_order == 4) &&
                   response.filter_fs * response.filter_order >= 4 && response.filter_fs * response.filter_order <= 100 &&
@@ -186,19 +175,19 @@ Outcome<Bytes> encode_input_response(const InputResponse& response) {
     report[1] = 1;
     report[2] = response.preset;
     report[3] = response.filter_order;
-    put_u16(report, 4, response.filter_fs);
+    core::write_u16_le(report, 4, response.filter_fs);
     std::copy(response.average.begin(), response.average.end(), report.begin() + 6);
     return report;
 }
 
-Outcome<uint8_t> decode_active_slot(const GetResult& answer) {
+core::Outcome<uint8_t> decode_active_slot(const GetResult& answer) {
     if (!answer) return fail<uint8_t>(answer.error());
     // Without byte 1 there is no slot: reading it as 0 would report the linear curve or a slot that is none.
     if (answer.value().count < 2) return fail<uint8_t>(fmt::format("Incomplete read: {} bytes", answer.value().count));
     return answer.value().bytes[1];
 }
 
-Outcome<CurveSet> decode_curves(const GetResult& answer) {
+core::Outcome<CurveSet> decode_curves(const GetResult& answer) {
     if (!answer) return fail<CurveSet>("Failed to read feature report: " + answer.error());
     if (answer.value().count < kCurveReportSize)
         return fail<CurveSet>(fmt::format("Incomplete read: {} bytes", answer.value().count));
@@ -206,28 +195,28 @@ Outcome<CurveSet> decode_curves(const GetResult& answer) {
     CurveSet curves;
     curves.report_id = bytes[0];
     for (std::size_t i = 0; i < kCurvePoints; ++i) {
-        curves.accelerator.push_back(u16(bytes, 2 + 2 * i));
-        curves.brake.push_back(u16(bytes, 36 + 2 * i));
-        curves.clutch.push_back(u16(bytes, 70 + 2 * i));
+        curves.accelerator.push_back(core::read_u16_le(bytes, 2 + 2 * i));
+        curves.brake.push_back(core::read_u16_le(bytes, 36 + 2 * i));
+        curves.clutch.push_back(core::read_u16_le(bytes, 70 + 2 * i));
     }
     return curves;
 }
 
-Outcome<Bytes> encode_curves(uint8_t slot, const CurveSet& curves) {
+core::Outcome<Bytes> encode_curves(uint8_t slot, const CurveSet& curves) {
     if (curves.accelerator.size() != kCurvePoints || curves.brake.size() != kCurvePoints ||
         curves.clutch.size() != kCurvePoints)
         return fail<Bytes>("Invalid curve length. All channels must have exactly 17 points");
     Bytes report(kCurveReportSize, 0);
     report[0] = static_cast<uint8_t>(kActiveCurve + slot);
     for (std::size_t i = 0; i < kCurvePoints; ++i) {
-        put_u16(report, 2 + 2 * i, curves.accelerator[i]);
-        put_u16(report, 36 + 2 * i, curves.brake[i]);
-        put_u16(report, 70 + 2 * i, curves.clutch[i]);
+        core::write_u16_le(report, 2 + 2 * i, curves.accelerator[i]);
+        core::write_u16_le(report, 36 + 2 * i, curves.brake[i]);
+        core::write_u16_le(report, 70 + 2 * i, curves.clutch[i]);
     }
     return report;
 }
 
-Outcome<CalibrationConfig> decode_calibration(const GetResult& answer) {
+core::Outcome<CalibrationConfig> decode_calibration(const GetResult& answer) {
     if (!answer) return fail<CalibrationConfig>("HID read error: " + answer.error());
     if (answer.value().count < kCalibrationReportSize)
         return fail<CalibrationConfig>(fmt::format("Expected at least 25 bytes, got {}", answer.value().count));
@@ -236,7 +225,7 @@ Outcome<CalibrationConfig> decode_calibration(const GetResult& answer) {
                              i32(bytes, 13), i32(bytes, 17), i32(bytes, 21)};
 }
 
-Outcome<Bytes> encode_calibration(uint8_t slot, const CalibrationConfig& config) {
+core::Outcome<Bytes> encode_calibration(uint8_t slot, const CalibrationConfig& config) {
     const std::pair<std::int32_t, const char*> scales[] = {
         {config.ch1_scale, "ch1 (clutch)"}, {config.ch2_scale, "ch2 (brake)"}, {config.ch3_scale, "ch3 (throttle)"}};
     for (const auto& [scale, channel] : scales) {
@@ -250,17 +239,17 @@ Outcome<Bytes> encode_calibration(uint8_t slot, const CalibrationConfig& config)
     return report;
 }
 
-Outcome<std::string> decode_preset_name(const GetResult& answer) {
+core::Outcome<std::string> decode_preset_name(const GetResult& answer) {
     if (!answer) return fail<std::string>("HID read error: " + answer.error());
     auto field = answer.value().buffer().subspan(1, 16);
     auto end = std::find(field.begin(), field.end(), 0);
-    return std::string(trim_unicode_space(utf8_lossy({field.begin(), end})));
+    return std::string(core::trim_unicode_space(core::utf8_lossy({field.begin(), end})));
 }
 
 Bytes encode_preset_name(uint8_t slot, const std::string& name) {
     Bytes report(kPresetNameReportSize, 0);
     report[0] = static_cast<uint8_t>(kPresetNameBase + slot);
-    std::size_t kept = utf8_cut(name, kPresetNameMaxBytes);
+    std::size_t kept = core::utf8_cut(name, kPresetNameMaxBytes);
     std::copy_n(name.begin(), kept, report.begin() + 1);
     return report;
 }

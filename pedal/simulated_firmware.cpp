@@ -1,8 +1,9 @@
 #include "pedal/simulated_firmware.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "core/bytes.h"
 
 namespace vkt::pedal::simulated {
 namespace {
@@ -27,22 +28,9 @@ constexpr std::size_t kMaxTablePoints = 65;
 // The slot a slot report belongs to, 1 to 10, or 0 when `id` is not one of `base`'s slot reports.
 int slot_of(std::uint8_t id, std::uint8_t base) { return id > base && id <= base + 10 ? id - base : 0; }
 
-void put16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
+std::uint8_t version_byte(std::uint32_t part) {
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(part, 255));
 }
-void put24(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 3; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-void put32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-std::uint16_t get16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
-std::uint32_t get32(const std::uint8_t* at) {
-    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
-}
-
-std::uint8_t version_byte(int part) { return static_cast<std::uint8_t>(std::clamp(part, 0, 255)); }
 
 // The unique id burnt into the microcontroller; the simulator draws it from the serial number so that one
 // simulated pedal keeps its id from run to run and two differ.
@@ -54,7 +42,7 @@ std::array<std::uint8_t, 12> unique_id_for(const std::string& serial) {
         state += 0x9e3779b97f4a7c15ULL;
         std::uint64_t mixed = (state ^ (state >> 30)) * 0xbf58476d1ce4e5b9ULL;
         mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebULL;
-        put32(&id[i], static_cast<std::uint32_t>(mixed ^ (mixed >> 31)));
+        core::write_u32_le(id, i, static_cast<std::uint32_t>(mixed ^ (mixed >> 31)));
     }
     return id;
 }
@@ -86,22 +74,8 @@ bool usable_input_response(std::uint8_t preset, std::uint8_t order, std::uint16_
 
 }  // namespace
 
-Version parse_version(const std::string& text) {
-    std::array<int, 3> parts{};
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    for (auto& part : parts) {
-        auto [next, error] = std::from_chars(at, end, part);
-        if (error != std::errc{}) part = 0;
-        at = next;
-        if (at == end || *at != '.') break;
-        ++at;
-    }
-    return {parts[0], parts[1], parts[2]};
-}
-
 SimulatedFirmware::SimulatedFirmware(FirmwareIdentity identity)
-    : min_app_(parse_version(identity.min_app_version)),
+    : min_app_(core::Version::parse_major_minor(identity.min_app_version).value_or(core::Version{})),
       signing_key_code_(identity.signing_key_code),
       unique_id_(unique_id_for(identity.serial_number)) {
     install(identity.version, identity.build_id);
@@ -114,7 +88,7 @@ SimulatedFirmware::SimulatedFirmware(FirmwareIdentity identity)
 }
 
 void SimulatedFirmware::install(const std::string& version, const std::string& build_id) {
-    version_ = parse_version(version);
+    version_ = core::Version::parse(version).value_or(core::Version{});
     build_id_.fill(0);
     std::copy_n(build_id.begin(), std::min(build_id.size(), build_id_.size()), build_id_.begin());
 }
@@ -128,13 +102,13 @@ bool SimulatedFirmware::answers(std::uint8_t id) const {
             return true;
         // The oldest firmware, 1.0.0, predates the information report; every later one has it.
         case kFirmwareInfo:
-            return version_ != Version{1, 0, 0};
+            return version_ != core::Version{1, 0, 0};
         case kBrakeZero:
         case kBrakeTable:
-            return version_ >= Version{1, 1, 0};
+            return version_ >= core::Version{1, 1, 0};
         case kDiagnostics:
         case kInputResponse:
-            return version_ >= Version{1, 2, 0};
+            return version_ >= core::Version{1, 2, 0};
         default:
             return slot_of(id, kActiveCurve) || slot_of(id, kActiveCalibration) || slot_of(id, kNames);
     }
@@ -145,24 +119,25 @@ std::size_t SimulatedFirmware::answer(std::uint8_t id, const RawReadings& raw, s
     if (!answers(id)) return 0;
     out.fill(0);
     out[0] = id;
-    std::uint8_t* report = out.data();
+    const std::span<std::uint8_t> report = out;
     switch (id) {
         case kRawReadings:
-            for (std::size_t c = 0; c < 3; ++c) put24(report + 1 + 3 * c, raw[c]);
+            for (std::size_t c = 0; c < 3; ++c) core::write_u24_le(report, 1 + 3 * c, raw[c]);
             return 10;
         case kUniqueId:
-            std::copy(unique_id_.begin(), unique_id_.end(), report + 1);
+            std::copy(unique_id_.begin(), unique_id_.end(), report.begin() + 1);
             return 13;
         case kBrakeZero:
-            put32(report + 1, brake_zero_);
+            core::write_u32_le(report, 1, brake_zero_);
             return 5;
         case kBrakeTable:
             report[1] = brake_table_.enabled;
             report[2] = brake_table_.count;
-            put32(report + 5, static_cast<std::uint32_t>(brake_table_.start_counts));
-            put32(report + 9, brake_table_.step_counts);
-            put32(report + 13, brake_table_.table_id);
-            for (std::size_t k = 0; k < brake_table_.count; ++k) put16(report + 17 + 2 * k, brake_table_.foot_centi[k]);
+            core::write_u32_le(report, 5, static_cast<std::uint32_t>(brake_table_.start_counts));
+            core::write_u32_le(report, 9, brake_table_.step_counts);
+            core::write_u32_le(report, 13, brake_table_.table_id);
+            for (std::size_t k = 0; k < brake_table_.count; ++k)
+                core::write_u16_le(report, 17 + 2 * k, brake_table_.foot_centi[k]);
             return kBrakeTableLength;
         case kFirmwareInfo:
             report[1] = 2;
@@ -172,27 +147,28 @@ std::size_t SimulatedFirmware::answer(std::uint8_t id, const RawReadings& raw, s
             report[5] = version_byte(min_app_.major);
             report[6] = version_byte(min_app_.minor);
             report[7] = signing_key_code_;
-            std::copy(build_id_.begin(), build_id_.end(), report + 8);
+            std::copy(build_id_.begin(), build_id_.end(), report.begin() + 8);
             return 16;
         case kDiagnostics: {
             report[1] = 4;
             report[2] = 3;  // channels
             const auto uptime_ms = static_cast<std::uint32_t>(uptime.count());
-            put32(report + 4, uptime_ms);
-            put32(report + 8, uptime_ms);  // converter cycles: one per millisecond
-            put32(report + 12, 1000);      // cycles per second
+            core::write_u32_le(report, 4, uptime_ms);
+            core::write_u32_le(report, 8, uptime_ms);  // converter cycles: one per millisecond
+            core::write_u32_le(report, 12, 1000);      // cycles per second
             for (std::size_t c = 0; c < 3; ++c) {
-                std::uint8_t* block = report + 48 + 40 * c;
-                put32(block, raw[c]);
-                put32(block + 4, raw[c]);  // after the filter, which a steady reading passes unchanged
-                put32(block + 8, 80);      // noise, peak to peak counts
-                put32(block + 12, static_cast<std::uint32_t>(reading_reference_[c]));
+                const auto block = report.subspan(48 + 40 * c, 40);
+                core::write_u32_le(block, 0, raw[c]);
+                core::write_u32_le(block, 4,
+                                   raw[c]);  // after the filter, which a steady reading passes unchanged
+                core::write_u32_le(block, 8, 80);  // noise, peak to peak counts
+                core::write_u32_le(block, 12, static_cast<std::uint32_t>(reading_reference_[c]));
                 block[16] = input_response_.average[c];
                 block[17] = input_response_.filter_order;
-                put16(block + 18, input_response_.filter_fs);
+                core::write_u16_le(block, 18, input_response_.filter_fs);
             }
             for (std::size_t c = 0; c < 3; ++c)
-                put32(report + 228 + 4 * c, static_cast<std::uint32_t>(reading_reference_[c]));
+                core::write_u32_le(report, 228 + 4 * c, static_cast<std::uint32_t>(reading_reference_[c]));
             report[240] = reading_reference_state_;
             return kLongestReport;
         }
@@ -200,8 +176,8 @@ std::size_t SimulatedFirmware::answer(std::uint8_t id, const RawReadings& raw, s
             report[1] = input_response_.layout;
             report[2] = input_response_.preset;
             report[3] = input_response_.filter_order;
-            put16(report + 4, input_response_.filter_fs);
-            std::copy(input_response_.average.begin(), input_response_.average.end(), report + 6);
+            core::write_u16_le(report, 4, input_response_.filter_fs);
+            std::copy(input_response_.average.begin(), input_response_.average.end(), report.begin() + 6);
             return 10;
         case kActiveCurve:
             report[1] = active_curve_;
@@ -215,19 +191,20 @@ std::size_t SimulatedFirmware::answer(std::uint8_t id, const RawReadings& raw, s
     if (int slot = slot_of(id, kActiveCurve)) {
         const auto& curves = curves_[slot - 1];
         for (std::size_t curve = 0; curve < 3; ++curve)
-            for (std::size_t i = 0; i < 17; ++i) put16(report + 2 + 34 * curve + 2 * i, curves[curve][i]);
+            for (std::size_t i = 0; i < 17; ++i)
+                core::write_u16_le(report, 2 + 34 * curve + 2 * i, curves[curve][i]);
         return kCurvesLength;
     }
     if (int slot = slot_of(id, kActiveCalibration)) {
         const auto& calibration = calibrations_[slot - 1];
         for (std::size_t c = 0; c < 3; ++c) {
-            put32(report + 1 + 4 * c, static_cast<std::uint32_t>(calibration.offset[c]));
-            put32(report + 13 + 4 * c, static_cast<std::uint32_t>(calibration.scale[c]));
+            core::write_u32_le(report, 1 + 4 * c, static_cast<std::uint32_t>(calibration.offset[c]));
+            core::write_u32_le(report, 13 + 4 * c, static_cast<std::uint32_t>(calibration.scale[c]));
         }
         return kCalibrationLength;
     }
     const auto& name = names_[slot_of(id, kNames) - 1];
-    std::copy(name.begin(), name.end(), report + 1);
+    std::copy(name.begin(), name.end(), report.begin() + 1);
     return kNameLength;
 }
 
@@ -239,7 +216,7 @@ bool SimulatedFirmware::take(std::span<const std::uint8_t> report) {
     switch (id) {
         case kBrakeZero: {
             if (!answers(id) || length != 5) return false;
-            const auto zero = get32(bytes + 1);
+            const auto zero = core::read_u32_le(report, 1);
             if (zero > 0xFFFFFF) return false;  // not a converter reading
             brake_zero_ = zero;
             return true;
@@ -249,18 +226,21 @@ bool SimulatedFirmware::take(std::span<const std::uint8_t> report) {
             BrakeTable table;
             table.enabled = bytes[1];
             table.count = static_cast<std::uint8_t>(std::min<std::size_t>(bytes[2], kMaxTablePoints));
-            table.start_counts = static_cast<std::int32_t>(get32(bytes + 5));
-            table.step_counts = get32(bytes + 9);
-            table.table_id = get32(bytes + 13);
-            for (std::size_t k = 0; k < table.count; ++k) table.foot_centi[k] = get16(bytes + 17 + 2 * k);
+            table.start_counts = static_cast<std::int32_t>(core::read_u32_le(report, 5));
+            table.step_counts = core::read_u32_le(report, 9);
+            table.table_id = core::read_u32_le(report, 13);
+            for (std::size_t k = 0; k < table.count; ++k)
+                table.foot_centi[k] = core::read_u16_le(report, 17 + 2 * k);
             brake_table_ = table;
             return true;
         }
         case kInputResponse: {
             if (!answers(id) || length != 10) return false;
             const std::array<std::uint8_t, 3> average = {bytes[6], bytes[7], bytes[8]};
-            if (bytes[1] == 0 || !usable_input_response(bytes[2], bytes[3], get16(bytes + 4), average)) return false;
-            input_response_ = {bytes[1], bytes[2], bytes[3], get16(bytes + 4), average};
+            if (bytes[1] == 0 ||
+                !usable_input_response(bytes[2], bytes[3], core::read_u16_le(report, 4), average))
+                return false;
+            input_response_ = {bytes[1], bytes[2], bytes[3], core::read_u16_le(report, 4), average};
             return true;
         }
         case kActiveCurve:
@@ -278,15 +258,16 @@ bool SimulatedFirmware::take(std::span<const std::uint8_t> report) {
         if (length != kCurvesLength) return false;
         auto& curves = curves_[slot - 1];
         for (std::size_t curve = 0; curve < 3; ++curve)
-            for (std::size_t i = 0; i < 17; ++i) curves[curve][i] = get16(bytes + 2 + 34 * curve + 2 * i);
+            for (std::size_t i = 0; i < 17; ++i)
+                curves[curve][i] = core::read_u16_le(report, 2 + 34 * curve + 2 * i);
         return true;
     }
     if (int slot = slot_of(id, kActiveCalibration)) {
         if (length != kCalibrationLength) return false;
         Calibration calibration{};
         for (std::size_t c = 0; c < 3; ++c) {
-            calibration.offset[c] = static_cast<std::int32_t>(get32(bytes + 1 + 4 * c));
-            calibration.scale[c] = static_cast<std::int32_t>(get32(bytes + 13 + 4 * c));
+            calibration.offset[c] = static_cast<std::int32_t>(core::read_u32_le(report, 1 + 4 * c));
+            calibration.scale[c] = static_cast<std::int32_t>(core::read_u32_le(report, 13 + 4 * c));
             if (calibration.scale[c] <= 0) return false;  // the firmware divides by it
         }
         calibrations_[slot - 1] = calibration;

@@ -11,19 +11,10 @@
 #include <span>
 #include <string>
 
+#include "core/version.h"
 #include "pedal/simulated_inputs.h"
 
 namespace vkt::pedal::simulated {
-
-struct Version {
-    int major = 0;
-    int minor = 0;
-    int patch = 0;
-    auto operator<=>(const Version&) const = default;
-};
-
-// "1.2.0" compared number by number; missing or unreadable parts count as 0.
-Version parse_version(const std::string& text);
 
 // What the firmware says about itself, fixed when it is built and flashed.
 struct FirmwareIdentity {
@@ -88,8 +79,8 @@ private:
     std::int64_t table_foot_force(std::int64_t brake_raw) const;
     std::uint16_t foot_force_input(std::int64_t raw, std::int64_t offset, std::int64_t scale) const;
 
-    Version version_;
-    Version min_app_;
+    core::Version version_;
+    core::Version min_app_;
     std::uint8_t signing_key_code_;
     std::array<std::uint8_t, 8> build_id_{};
     std::array<std::uint8_t, 12> unique_id_{};

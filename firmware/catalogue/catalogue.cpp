@@ -4,16 +4,16 @@
 
 #include <fmt/format.h>
 
+#include "core/base64.h"
 #include "core/guarded.h"
 #include "core/logger.h"
 #include "core/paths.h"
-#include "core/base64.h"
 #include "core/strict_json.h"
-#include "firmware/catalogue/catalogue_rules.h"
 #include "firmware/catalogue/catalogue_seen.h"
 #include "firmware/catalogue/catalogue_time.h"
 #include "firmware/firmware_state.h"
 #include "services/net/server.h"
+#include "services/net/url.h"
 
 namespace vkt::firmware {
 namespace {
@@ -35,7 +35,7 @@ std::string untrusted_key_message(const std::string& key_id) {
 // Steps 3 to 13, under the catalogue lock. On success the list and the issue time to store.
 Result check_catalogue(const std::string& address, std::string_view body, const CatalogueTrust& trust,
                        std::optional<std::string>& issue_time_to_store) {
-    if (auto parsed = url_scheme(address); !parsed)
+    if (auto parsed = services::Url::parse(address); !parsed)
         return Result::error(fmt::format("Invalid firmware list URL {}: {}", address, parsed.error()));
     if (body.size() > kMaxCatalogueBytes) return Result::error("The firmware list is too large");
 
@@ -50,9 +50,9 @@ Result check_catalogue(const std::string& address, std::string_view body, const 
     auto key = std::find_if(trust.keys.begin(), trust.keys.end(),
                             [&](const TrustedKey& k) { return k.id == key_id; });
     if (key == trust.keys.end()) return Result::error(untrusted_key_message(key_id));
-    auto payload = decode_base64_strict(payload_text);
+    auto payload = core::decode_base64_strict(payload_text);
     if (!payload) return Result::error("The firmware list's payload isn't base64");
-    auto signature = decode_base64_strict(signature_text);
+    auto signature = core::decode_base64_strict(signature_text);
     if (!signature || signature->size() != 64)
         return Result::error("The firmware list's signature isn't 64 bytes of base64");
     if (!verify_catalogue_signature(*key, trust.context_label, *payload, *signature))
@@ -80,7 +80,7 @@ CatalogueTrust CatalogueTrust::built_in() {
 }
 
 std::string catalogue_address(const std::string& base_address) {
-    return base_address + std::string(kCataloguePath);
+    return services::address_with_path(base_address, kCataloguePath);
 }
 
 core::Outcome<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address) {
@@ -101,7 +101,7 @@ core::Outcome<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& b
 core::Outcome<VerifiedCatalogue> verify_catalogue(const std::string& address, std::string_view body,
                                                   const CatalogueTrust& trust) {
     auto lock = catalogue_lock().lock();
-    if (!lock) return Result::error(failed_to_lock_state());
+    if (!lock) return Result::error(core::failed_to_lock_state());
     std::optional<std::string> issue_time;
     auto result = check_catalogue(address, body, trust, issue_time);
     if (!result) {

@@ -54,7 +54,8 @@ CommandResult fetch_firmware_catalogue(services::ServerState& server, ChannelsSt
     Json entries = json_list(offered);
     std::vector<std::string> items;
     for (const auto& entry : offered) items.push_back(offered_item(entry));
-    if (!firmware.set_offered(std::move(offered))) return CommandResult::failure(failed_to_lock_state());
+    if (!firmware.set_offered(std::move(offered)))
+        return CommandResult::failure(core::failed_to_lock_state());
     core::log::info(kModule, "Firmware catalogue from {}: {}", address, fmt::join(items, ", "));
 
     Json result = Json::object();

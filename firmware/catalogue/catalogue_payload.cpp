@@ -7,7 +7,10 @@
 
 #include "core/logger.h"
 #include "core/strict_json.h"
+#include "core/text.h"
+#include "core/version.h"
 #include "firmware/catalogue/catalogue_rules.h"
+#include "services/net/url.h"
 
 namespace vkt::firmware {
 namespace {
@@ -36,17 +39,18 @@ core::Outcome<CatalogueEntry> read_firmware_entry(const Json& element) {
     entry.security = fields.flag_or("security", false);
     if (!fields.ok()) return Result::error(*fields.error());
 
-    auto scheme = url_scheme(entry.url);
-    if (!scheme) return Result::error(fmt::format("url \"{}\": {}", entry.url, scheme.error()));
-    if (!is_valid_version(entry.version)) return Result::error(fmt::format("version \"{}\"", entry.version));
+    auto url = services::Url::parse(entry.url);
+    if (!url) return Result::error(fmt::format("url \"{}\": {}", entry.url, url.error()));
+    if (!core::is_valid_version(entry.version))
+        return Result::error(fmt::format("version \"{}\"", entry.version));
     auto normalized_min_app = min_app_version(min_app);
     if (!normalized_min_app) return Result::error(fmt::format("minApp \"{}\"", min_app));
     entry.min_app = *normalized_min_app;
     if (entry.size < 1 || entry.size > kMaxCatalogueImageBytes)
         return Result::error(fmt::format("size {}", entry.size));
     if (!is_sha256_text(entry.sha256)) return Result::error("sha256");
-    entry.sha256 = ascii_lower(entry.sha256);
-    if (*scheme != "https") return Result::error(fmt::format("url \"{}\"", entry.url));
+    entry.sha256 = core::ascii_lower(entry.sha256);
+    if (url->scheme() != "https") return Result::error(fmt::format("url \"{}\"", entry.url));
     if (!is_signing_key_name(entry.signing_key))
         return Result::error(fmt::format("signingKey \"{}\"", entry.signing_key));
     return entry;
@@ -62,9 +66,10 @@ core::Outcome<WithdrawnEntry> read_withdrawn_entry(const Json& element) {
     entry.date = fields.text_or("date", "");
     entry.build_id = fields.text_or_null("buildId");
     if (!fields.ok()) return Result::error(*fields.error());
-    if (!is_valid_version(entry.version)) return Result::error(fmt::format("version \"{}\"", entry.version));
+    if (!core::is_valid_version(entry.version))
+        return Result::error(fmt::format("version \"{}\"", entry.version));
     if (!is_sha256_text(entry.sha256)) return Result::error("sha256");
-    entry.sha256 = ascii_lower(entry.sha256);
+    entry.sha256 = core::ascii_lower(entry.sha256);
     entry.reason = first_characters(entry.reason, kMaxReasonCharacters);
     return entry;
 }
@@ -84,7 +89,7 @@ core::Outcome<AppRelease> read_app_release(const Json& element) {
         read.reason = first_characters(read.reason, kMaxReasonCharacters);
         release.withdrawn = std::move(read);
     }
-    if (!is_valid_version(release.version))
+    if (!core::is_valid_version(release.version))
         return Result::error(fmt::format("version \"{}\"", release.version));
     return release;
 }

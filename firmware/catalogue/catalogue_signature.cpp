@@ -63,7 +63,7 @@ std::vector<TrustedKey> trusted_keys_from(
     std::span<const std::pair<std::string_view, std::string_view>> table) {
     std::vector<TrustedKey> keys;
     for (const auto& [id, text] : table) {
-        auto bytes = decode_base64_strict(text);
+        auto bytes = core::decode_base64_strict(text);
         if (!bytes || bytes->size() != 32) continue;
         TrustedKey key{std::string(id), {}};
         std::copy(bytes->begin(), bytes->end(), key.public_key.begin());

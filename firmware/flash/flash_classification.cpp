@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "firmware/catalogue/catalogue_rules.h"
+#include "core/text.h"
 
 namespace vkt::firmware {
 namespace {
@@ -19,7 +19,7 @@ bool contains(std::string_view text, std::string_view part) {
 }
 
 Verdict verdict_for(const FlashRunRecord& run) {
-    std::string lower = ascii_lower(run.output);
+    std::string lower = core::ascii_lower(run.output);
     if (run.timed_out)
         return {
             "timeout",

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "firmware/catalogue/catalogue_rules.h"
+#include "core/text.h"
 
 namespace vkt::firmware {
 namespace {
@@ -27,13 +27,9 @@ std::optional<int> number_ending_at(std::string_view line, std::size_t end) {
 // last "%" a bare frame holds only its byte count, if anything.
 bool carries_more_than_the_frame(std::string_view lower) {
     auto rest = lower.substr(lower.rfind('%') + 1);
-    auto trim = [&rest] {
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-    };
-    trim();
+    rest = core::trim(rest, " \t");
     if (rest.ends_with("bytes")) rest.remove_suffix(5);
-    trim();
+    rest = core::trim(rest, " \t");
     return !std::all_of(rest.begin(), rest.end(), is_digit);
 }
 
@@ -50,7 +46,7 @@ std::optional<int> progress_percent(std::string_view line) {
 }
 
 void FlashOutputParser::parse_line(std::string_view line) {
-    std::string lower = ascii_lower(line);
+    std::string lower = core::ascii_lower(line);
     std::string_view text = lower;
     if (text.find("detach") != std::string_view::npos) {
         seen_in_update_mode_ = true;

@@ -40,7 +40,7 @@ std::optional<FlashFailure> recheck_image(FirmwareState& firmware, const std::fi
             return std::nullopt;
         }
         case VerifiedFileCheck::Problem::StateLocked:
-            return refusal("failed", failed_to_lock_state());
+            return refusal("failed", core::failed_to_lock_state());
         case VerifiedFileCheck::Problem::NotVerified:
             return refusal("notVerified", "This image wasn't checked first");
         case VerifiedFileCheck::Problem::Unreadable:

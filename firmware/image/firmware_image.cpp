@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "core/build_settings.h"
+#include "core/bytes.h"
 #include "core/sha256.h"
+#include "core/version.h"
 
 namespace vkt::firmware {
 namespace {
@@ -28,15 +30,6 @@ constexpr std::size_t kRecordBytes = 16;
 constexpr std::uint8_t kRecordReportId = 0x07;
 constexpr std::size_t kBuildIdOffset = 8;
 
-std::uint16_t u16_at(Bytes bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-
-std::uint32_t u32_at(Bytes bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(u16_at(bytes, offset)) |
-           (static_cast<std::uint32_t>(u16_at(bytes, offset + 2)) << 16);
-}
-
 struct TlvArea {
     std::optional<Bytes> image_hash;  // the last SHA-256 entry
     std::optional<Bytes> key_hash;    // the first key-hash entry
@@ -47,13 +40,13 @@ core::Outcome<TlvArea> read_tlv_area(Bytes file, std::uint64_t offset, std::uint
     if (offset + kAreaHeaderBytes > file.size()) {
         return core::Outcome<TlvArea>::error("The image is cut off before its TLV area");
     }
-    std::uint16_t found = u16_at(file, offset);
+    std::uint16_t found = core::read_u16_le(file, offset);
     if (found != magic) {
         return core::Outcome<TlvArea>::error(
             fmt::format("No TLV area at offset {} (magic 0x{:04x})", offset, found));
     }
     TlvArea area;
-    area.total = u16_at(file, offset + 2);
+    area.total = core::read_u16_le(file, offset + 2);
     if (area.total < kAreaHeaderBytes || offset + area.total > file.size()) {
         return core::Outcome<TlvArea>::error("The image's TLV area is cut off");
     }
@@ -62,8 +55,8 @@ core::Outcome<TlvArea> read_tlv_area(Bytes file, std::uint64_t offset, std::uint
         if (position + kEntryHeaderBytes > end) {
             return core::Outcome<TlvArea>::error("A TLV runs past the end of the TLV area");
         }
-        std::uint16_t type = u16_at(file, position);
-        std::size_t length = u16_at(file, position + 2);
+        std::uint16_t type = core::read_u16_le(file, position);
+        std::size_t length = core::read_u16_le(file, position + 2);
         std::size_t value_at = position + kEntryHeaderBytes;
         if (value_at + length > end) {
             return core::Outcome<TlvArea>::error("A TLV runs past the end of the TLV area");
@@ -156,7 +149,7 @@ Json to_json(const ImageInfo& info) {
 
 SigningKey signing_key_for(std::span<const std::uint8_t> key_hash, KeyDigests digests) {
     if (key_hash.size() != 32) return SigningKey::Unknown;
-    const std::string hex = to_hex(key_hash);
+    const std::string hex = core::to_hex(key_hash);
     static constexpr std::array kKeys = {SigningKey::Dev, SigningKey::Vkt1, SigningKey::Vkt2};
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         if (hex == digests[i]) return kKeys[i];
@@ -175,12 +168,12 @@ core::Outcome<ImageInfo> inspect_image(std::span<const std::uint8_t> file, KeyDi
                                          file.size(), kMaxImageBytes));
     }
     if (file.size() < kHeaderBytes) return Result::error("The file is too short to be a firmware image");
-    if (u32_at(file, 0) != kImageMagic)
+    if (core::read_u32_le(file, 0) != kImageMagic)
         return Result::error("Not a pedal firmware image (no MCUboot header)");
 
-    const std::uint16_t header_size = u16_at(file, 8);
-    const std::uint16_t protected_size = u16_at(file, 10);
-    const std::uint32_t image_size = u32_at(file, 12);
+    const std::uint16_t header_size = core::read_u16_le(file, 8);
+    const std::uint16_t protected_size = core::read_u16_le(file, 10);
+    const std::uint32_t image_size = core::read_u32_le(file, 12);
     if (header_size < kHeaderBytes)
         return Result::error(fmt::format("Invalid MCUboot header size {}", header_size));
     const std::uint64_t body_end = std::uint64_t{header_size} + image_size;
@@ -201,21 +194,21 @@ core::Outcome<ImageInfo> inspect_image(std::span<const std::uint8_t> file, KeyDi
         protected_area && protected_area->image_hash ? protected_area->image_hash : unprotected->image_hash;
     if (!image_hash) return Result::error("The image has no SHA-256 TLV");
     // The unprotected area holds the signatures, so the image hash never covers it.
-    const Sha256Digest computed = sha256(file.first(body_end + protected_size));
+    const core::Sha256Digest computed = core::sha256(file.first(body_end + protected_size));
     if (!std::equal(computed.begin(), computed.end(), image_hash->begin(), image_hash->end())) {
         return Result::error("The image is damaged: its SHA-256 doesn't match");
     }
 
     const std::uint8_t major = file[20];
     const std::uint8_t minor = file[21];
-    const std::uint16_t revision = u16_at(file, 22);
+    const std::uint16_t revision = core::read_u16_le(file, 22);
     ImageInfo info;
-    info.version = fmt::format("{}.{}.{}", major, minor, revision);
-    info.build_num = u32_at(file, 24);
+    info.version = core::Version{major, minor, revision}.to_string();
+    info.build_num = core::read_u32_le(file, 24);
     info.build_id = find_build_id(file.subspan(header_size, image_size), major, minor,
                                   static_cast<std::uint8_t>(revision & 0xFF));
     info.size = file.size();
-    info.sha256 = sha256_hex(file);
+    info.sha256 = core::sha256_hex(file);
     info.signing_key =
         unprotected->key_hash ? signing_key_for(*unprotected->key_hash, digests) : SigningKey::Unknown;
     return info;

@@ -9,6 +9,7 @@
 #include "firmware/firmware_state.h"
 #include "firmware/rollout/release_channels_file.h"
 #include "services/net/server.h"
+#include "services/net/url.h"
 
 namespace vkt::firmware {
 namespace {
@@ -23,7 +24,7 @@ std::vector<RolloutRelease> ChannelsState::load_rollout(const core::Outcome<std:
     if (folder) file = read_channels_file(**folder);
 
     core::Outcome<std::vector<RolloutRelease>> releases =
-        !folder     ? core::Outcome<std::vector<RolloutRelease>>::error(failed_to_lock_state())
+        !folder     ? core::Outcome<std::vector<RolloutRelease>>::error(core::failed_to_lock_state())
         : !download ? core::Outcome<std::vector<RolloutRelease>>::error(download.error())
                     : read_rollout_file(download.value());
     if (releases) {
@@ -46,7 +47,8 @@ unsigned ChannelsState::rollout_number() {
     auto folder = folder_.lock();
     if (!folder) {
         unsigned drawn = draw_rollout_number();
-        core::log::warn(kModule, "Rollout: couldn't store the rollout number: {}", failed_to_lock_state());
+        core::log::warn(kModule, "Rollout: couldn't store the rollout number: {}",
+                        core::failed_to_lock_state());
         return drawn;
     }
     ChannelsFile file = read_channels_file(**folder);
@@ -64,15 +66,15 @@ bool ChannelsState::beta() {
 
 std::optional<std::string> ChannelsState::set_beta(bool on) {
     auto folder = folder_.lock();
-    if (!folder) return failed_to_lock_state();
+    if (!folder) return core::failed_to_lock_state();
     ChannelsFile file = read_channels_file(**folder);
     file.beta = on;
     return write_channels_file(**folder, file);
 }
 
 core::Outcome<std::string> fetch_rollout_file(const std::string& base_address) {
-    return services::bounded_download(base_address + std::string(kRolloutPath), kRolloutTimeLimit,
-                                      kMaxRolloutBytes);
+    return services::bounded_download(services::address_with_path(base_address, kRolloutPath),
+                                      kRolloutTimeLimit, kMaxRolloutBytes);
 }
 
 unsigned draw_rollout_number() {

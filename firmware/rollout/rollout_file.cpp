@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "core/strict_json.h"
+#include "core/text.h"
+#include "core/version.h"
 #include "firmware/catalogue/catalogue_rules.h"
 
 namespace vkt::firmware {
@@ -40,7 +42,7 @@ core::Outcome<std::vector<RolloutRelease>> read_rollout_object(const Json& docum
             fmt::format("the rollout file lists more than {} releases", kMaxRolloutReleases));
 
     for (auto& release : releases) {
-        if (!is_valid_version(release.version))
+        if (!core::is_valid_version(release.version))
             return Result::error(fmt::format("the rollout file has version \"{}\"", release.version));
         if (release.share > 100)
             return Result::error(fmt::format("the rollout file has share {}", release.share));
@@ -52,7 +54,7 @@ core::Outcome<std::vector<RolloutRelease>> read_rollout_object(const Json& docum
             return Result::error(
                 fmt::format("the rollout file has no valid SHA-256 for firmware {}", release.version));
         } else {
-            release.sha256 = ascii_lower(*release.sha256);
+            release.sha256 = core::ascii_lower(*release.sha256);
         }
     }
     return releases;

@@ -3,6 +3,7 @@
 
 #include "core/child_process.h"
 #include "core/logger.h"
+#include "core/text.h"
 #include "firmware/usb/usb_access.h"
 
 namespace vkt::firmware {
@@ -13,18 +14,11 @@ constexpr const char* kModule = "usb_access";
 constexpr int kPromptDismissed = 126;
 constexpr int kNotAuthorized = 127;
 
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
-}
-
 InstallResult outcome_of(const core::ChildResult& run, bool pkexec_found, const RuleFolders& folders) {
     if (run.start_error) return {pkexec_found ? "failed" : "noPkexec", run.start_error->text};
     if (!run.exit_code) return {"failed", "stopped by a signal"};
     int code = *run.exit_code;
-    auto errors = trimmed(run.standard_error);
+    auto errors = std::string(core::trim(run.standard_error));
     auto detail =
         errors.empty() ? fmt::format("exit code {}", code) : fmt::format("{} (exit code {})", errors, code);
     if (code == kPromptDismissed) return {"cancelled", detail};

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/logger.h"
+#include "core/text.h"
 #include "firmware/usb/usb_access.h"
 
 namespace vkt::firmware {
@@ -40,16 +41,12 @@ std::string join_lines(std::initializer_list<std::string> lines) {
 
 // Lines as a line feed or a carriage return and line feed end them, each without white space around it.
 std::vector<std::string_view> trimmed_lines(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         auto end = text.find('\n');
         auto line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        auto first = line.find_first_not_of(kSpace);
-        lines.push_back(first == std::string_view::npos
-                            ? std::string_view()
-                            : line.substr(first, line.find_last_not_of(kSpace) - first + 1));
+        lines.push_back(core::trim(line));
     }
     return lines;
 }

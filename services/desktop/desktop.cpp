@@ -9,13 +9,13 @@ void NoDesktop::message_box(const std::string& title, const std::string& message
                title + ": " + message);
 }
 
-Outcome<bool> NoDesktop::open_with_default_app(const std::string&) {
-    return Outcome<bool>::error("There is no desktop to open it on");
+core::Outcome<bool> NoDesktop::open_with_default_app(const std::string&) {
+    return core::Outcome<bool>::error("There is no desktop to open it on");
 }
 
 // A script that saves a file has no one to ask where; failing says so, where a silent cancel would not.
-Outcome<std::optional<std::string>> NoDesktop::choose_save_path(const SaveDialogRequest&) {
-    return Outcome<std::optional<std::string>>::error("There is no desktop to show the save dialog on");
+core::Outcome<std::optional<std::string>> NoDesktop::choose_save_path(const SaveDialogRequest&) {
+    return core::Outcome<std::optional<std::string>>::error("There is no desktop to show the save dialog on");
 }
 
 }  // namespace vkt::core

@@ -10,7 +10,7 @@ namespace {
 using core::CommandContext;
 using core::CommandResult;
 
-CommandResult answer(const Outcome<bool>& opened) {
+CommandResult answer(const core::Outcome<bool>& opened) {
     return opened ? CommandResult::success() : CommandResult::failure(opened.error());
 }
 

@@ -4,16 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.h"
+
 namespace vkt::services {
 namespace {
-
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string_view trimmed(std::string_view text, std::string_view characters) {
-    auto begin = text.find_first_not_of(characters);
-    if (begin == std::string_view::npos) return {};
-    return text.substr(begin, text.find_last_not_of(characters) - begin + 1);
-}
 
 constexpr const char* kUnknownVersion = "0.0";
 
@@ -21,10 +15,9 @@ constexpr const char* kUnknownVersion = "0.0";
 std::optional<std::string> os_release_value(std::string_view text, std::string_view key) {
     while (!text.empty()) {
         auto end = text.find('\n');
-        auto line = trimmed(text.substr(0, end), kWhiteSpace);
+        auto line = core::trim(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.starts_with(key))
-            return std::string(trimmed(trimmed(line.substr(key.size()), kWhiteSpace), "\"'"));
+        if (line.starts_with(key)) return std::string(core::trim(core::trim(line.substr(key.size())), "\"'"));
     }
     return std::nullopt;
 }

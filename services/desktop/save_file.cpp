@@ -18,7 +18,7 @@
 namespace vkt::services {
 namespace {
 
-using SaveOutcome = Outcome<std::optional<std::string>>;
+using SaveOutcome = core::Outcome<std::optional<std::string>>;
 
 constexpr std::string_view kModule = "files";
 constexpr std::string_view kFallbackName = "export";

@@ -15,8 +15,6 @@
 
 namespace vkt::services {
 
-using core::Outcome;
-
 inline constexpr std::size_t kSaveLimitBytes = 10 * 1024 * 1024;
 
 struct SaveRequest {
@@ -36,7 +34,7 @@ std::vector<std::string> clean_extensions(const std::vector<std::string>& extens
 // the contents there, replacing a file. The saved path, or nothing when the user cancelled. Errors: "Could
 // not save the file: it is larger than 10 MB", "Could not save the file: {error}", "OS can't spawn worker
 // thread: {error}".
-Outcome<std::optional<std::string>> save_file(const SaveRequest& request, core::Desktop& desktop,
-                                              core::WorkerPool& pool);
+core::Outcome<std::optional<std::string>> save_file(const SaveRequest& request, core::Desktop& desktop,
+                                                    core::WorkerPool& pool);
 
 }  // namespace vkt::services

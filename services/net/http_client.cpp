@@ -17,6 +17,7 @@
 
 #include "core/app_identity.h"
 #include "core/text.h"
+#include "services/net/url.h"
 
 namespace vkt::services {
 namespace {
@@ -57,28 +58,16 @@ void ensure_curl_ready() {
     std::call_once(ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 std::atomic<bool> all_requests_stopped{false};
 
 // `target` (absolute, or relative to `base` as a Location header may be) as an absolute address; nothing when
 // it does not parse.
 std::optional<std::string> resolved_address(const std::string& base, const std::string& target) {
-    CURLU* url = curl_url();
-    if (!url) return std::nullopt;
-    std::optional<std::string> resolved;
-    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, target.c_str(), 0) == CURLUE_OK) {
-        char* text = nullptr;
-        if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK && text) resolved = text;
-        curl_free(text);
-    }
-    curl_url_cleanup(url);
-    return resolved;
+    auto from = Url::parse(base);
+    if (!from) return std::nullopt;
+    auto resolved = from->resolve(target);
+    if (!resolved) return std::nullopt;
+    return resolved->text();
 }
 
 struct Transfer {
@@ -121,7 +110,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         if (transfer.head.status >= 200) transfer.head_done = true;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         transfer.head.headers.emplace_back(std::string(line.substr(0, colon)),
-                                           std::string(trim_blanks(line.substr(colon + 1))));
+                                           std::string(core::trim(line.substr(colon + 1), " \t")));
     }
     return size * count;
 }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <thread>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "core/app_identity.h"
@@ -14,6 +13,7 @@
 #include "core/logger.h"
 #include "core/text.h"
 #include "services/net/http_client.h"
+#include "services/net/url.h"
 
 namespace vkt::services {
 namespace {
@@ -48,10 +48,7 @@ std::string broke_off(std::string_view address, std::string_view error) {
 }
 
 std::string normalized_base_address(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    text = core::trim(text);
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     return std::string(text);
 }
@@ -80,18 +77,6 @@ std::string debug_quoted(std::string_view text) {
 std::string optional_notation(const std::optional<std::string>& value) {
     return value ? fmt::format("Some({})", debug_quoted(*value)) : "None";
 }
-
-struct UrlParts {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle{curl_url(), &curl_url_cleanup};
-
-    std::optional<std::string> part(CURLUPart which) const {
-        char* value = nullptr;
-        if (curl_url_get(handle.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
-        std::string text = value;
-        curl_free(value);
-        return text;
-    }
-};
 
 }  // namespace
 
@@ -151,40 +136,37 @@ std::optional<std::string> ServerState::address() {
     return record ? record->url : std::nullopt;
 }
 
-Outcome<ServerInfo> ServerState::wait_for_info(std::chrono::milliseconds limit,
-                                               std::chrono::milliseconds step) {
+core::Outcome<ServerInfo> ServerState::wait_for_info(std::chrono::milliseconds limit,
+                                                     std::chrono::milliseconds step) {
     const auto began = std::chrono::steady_clock::now();
     for (;;) {
         {
             auto access = info_.lock();
-            if (!access) return Outcome<ServerInfo>::error(core::failed_to_lock_state());
+            if (!access) return core::Outcome<ServerInfo>::error(core::failed_to_lock_state());
             if (const std::optional<ServerInfo>& record = **access) return *record;
             if (std::chrono::steady_clock::now() - began >= limit)
-                return Outcome<ServerInfo>::error(still_starting());
+                return core::Outcome<ServerInfo>::error(still_starting());
         }
         std::this_thread::sleep_for(step);
     }
 }
 
 bool address_allowed(std::string_view address) {
-    if (address.find('\0') != std::string_view::npos) return false;
-    UrlParts url;
-    if (!url.handle) return false;
-    if (curl_url_set(url.handle.get(), CURLUPART_URL, std::string(address).c_str(),
-                     CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return false;
-    auto user = url.part(CURLUPART_USER);
-    if ((user && !user->empty()) || url.part(CURLUPART_PASSWORD)) return false;
-    auto scheme = core::ascii_lower(url.part(CURLUPART_SCHEME).value_or(""));
-    auto host = core::ascii_lower(url.part(CURLUPART_HOST).value_or(""));
+    auto url = Url::parse(address);
+    if (!url) return false;
+    auto user = url->user();
+    if ((user && !user->empty()) || url->password()) return false;
+    auto scheme = url->scheme();
+    auto host = core::ascii_lower(url->host());
     if (host.empty()) return false;
     if (scheme == "https") return true;
     // Plain http only to a server on this computer.
     return scheme == "http" && (host == "localhost" || host == "127.0.0.1" || host == "[::1]");
 }
 
-Outcome<std::string> bounded_download(const std::string& address, std::chrono::milliseconds overall_limit,
-                                      std::size_t byte_limit, const DownloadProgress& progress) {
+core::Outcome<std::string> bounded_download(const std::string& address,
+                                            std::chrono::milliseconds overall_limit, std::size_t byte_limit,
+                                            const DownloadProgress& progress) {
     DownloadWatch watch;
     if (progress)
         watch.go_on = [&progress](std::size_t received) {
@@ -194,9 +176,10 @@ Outcome<std::string> bounded_download(const std::string& address, std::chrono::m
     return bounded_download(address, overall_limit, byte_limit, watch);
 }
 
-Outcome<std::string> bounded_download(const std::string& address, std::chrono::milliseconds overall_limit,
-                                      std::size_t byte_limit, const DownloadWatch& watch) {
-    using Result = Outcome<std::string>;
+core::Outcome<std::string> bounded_download(const std::string& address,
+                                            std::chrono::milliseconds overall_limit, std::size_t byte_limit,
+                                            const DownloadWatch& watch) {
+    using Result = core::Outcome<std::string>;
     if (!address_allowed(address)) return Result::error(refused_address(address));
 
     const auto deadline = std::chrono::steady_clock::now() + overall_limit;

@@ -68,7 +68,7 @@ core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, con
     }
     ServiceAnswer answer;
     answer.status = result.head->status;
-    answer.body = rules.body_as_text ? utf8_lossy(body) : std::move(body);
+    answer.body = rules.body_as_text ? core::utf8_lossy(body) : std::move(body);
     if (auto value = result.head->header("Retry-After")) answer.retry_after = retry_after_seconds(*value);
     return answer;
 }

@@ -57,6 +57,4 @@ core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, con
 // leading "+"; anything else, a lone sign or an overflow gives nothing.
 std::optional<std::uint64_t> retry_after_seconds(std::string_view value);
 
-using core::utf8_lossy;
-
 }  // namespace vkt::services

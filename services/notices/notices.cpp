@@ -5,6 +5,7 @@
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "services/net/server.h"
+#include "services/net/url.h"
 
 namespace vkt::services {
 namespace {
@@ -31,7 +32,7 @@ core::Outcome<Json> notices_list(std::string_view document) {
 
 core::Outcome<Json> fetch_notices(const std::optional<std::string>& base_address) {
     if (!base_address) return Json::array();
-    std::string address = *base_address + "/notices";
+    std::string address = address_with_path(*base_address, "/notices");
     auto document = bounded_download(address, kNoticesTimeLimit, kNoticesByteLimit);
     auto notices = document ? notices_list(*document) : core::Outcome<Json>::error(document.error());
     if (!notices) core::log::warn(kModule, "Notices from {}: {}", address, notices.error());

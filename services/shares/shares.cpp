@@ -6,8 +6,9 @@
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "services/net/server.h"
-#include "services/shares/service_codes.h"
 #include "services/net/service_exchange.h"
+#include "services/net/url.h"
+#include "services/shares/service_codes.h"
 #include "services/shares/share_failure.h"
 #include "services/stats/usage_stats_hooks.h"
 
@@ -58,7 +59,7 @@ CommandResult json_answer(const ServiceAnswer& answer) {
 }
 
 std::string share_address(const std::string& base, std::string_view code) {
-    return base + "/shares/" + std::string(code);
+    return address_with_path(base, "/shares/" + std::string(code));
 }
 
 Json create_body(const ShareDraft& draft, const std::optional<std::string>& install_id) {
@@ -86,7 +87,8 @@ CommandResult share_create(ServerState& server, StatsState* stats, const ShareDr
     auto base = share_endpoint(server);
     if (!base) return fail(ShareFailure::failed(no_share_server()));
     Json body = create_body(draft, consented_install_id(stats));
-    auto answer = send({"POST", *base + "/shares", {{"Content-Type", "application/json"}}, body.dump()});
+    auto answer = send(
+        {"POST", address_with_path(*base, "/shares"), {{"Content-Type", "application/json"}}, body.dump()});
     if (auto* failure = std::get_if<ShareFailure>(&answer)) {
         core::log::warn(kModule, "Sharing a {}: {} ({})", draft.kind, failure->message, failure->kind);
         return fail(*failure);

@@ -7,10 +7,11 @@
 #include <fmt/format.h>
 
 #include "core/logger.h"
-#include "services/net/http_client.h"
 #include "services/desktop/platform.h"
+#include "services/net/http_client.h"
 #include "services/net/server.h"
 #include "services/net/service_exchange.h"
+#include "services/net/url.h"
 #include "services/stats/stats_state.h"
 
 namespace vkt::services {
@@ -99,7 +100,7 @@ std::optional<bool> send_install_report(StatsState& stats, const std::string& ba
     auto body =
         install_report_json(id, stats.settings().running_version, os_version(stats.settings().os_release),
                             pedal ? std::optional<Json>(stats_pedal_json(*pedal)) : std::nullopt);
-    auto reply = exchange("POST", base + "/stats/install", body);
+    auto reply = exchange("POST", address_with_path(base, "/stats/install"), body);
     if (!reply.accepted()) {
         warn(kInstallReport, reply.problem);
         return std::nullopt;
@@ -135,7 +136,7 @@ void send_events(StatsState& stats, const std::string& base) {
     });
     if (batch.empty()) return;
     Json body{{"installId", id}, {"events", batch}};
-    auto reply = exchange("POST", base + "/stats/events", body);
+    auto reply = exchange("POST", address_with_path(base, "/stats/events"), body);
     if (!reply.accepted()) {
         long status = reply.status.value_or(0);
         bool refused_for_good = status >= 400 && status <= 499 && status != 408 && status != 429;

@@ -5,6 +5,7 @@
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "services/net/server.h"
+#include "services/net/url.h"
 #include "services/shares/service_codes.h"
 #include "services/stats/usage_stats_hooks.h"
 
@@ -87,9 +88,11 @@ Reply support_send(ServerState& server, StatsState* stats, std::string_view body
     if (!base) return Reply::error(base.error());
     auto upload = prepared_diagnostics(body, consented_install_id(stats));
     if (!upload) return Reply::error(upload.error());
-    auto answer = service_exchange(
-        {"POST", *base + "/support/uploads", {{"Content-Type", "application/json"}}, std::move(*upload)},
-        ServiceFlavour::Support);
+    auto answer = service_exchange({"POST",
+                                    address_with_path(*base, "/support/uploads"),
+                                    {{"Content-Type", "application/json"}},
+                                    std::move(*upload)},
+                                   ServiceFlavour::Support);
     if (!answer) {
         core::log::warn(kModule, "Diagnostics not sent: {}", answer.error());
         return Reply::error(answer.error());
@@ -107,9 +110,11 @@ Reply support_delete(ServerState& server, const std::string& code, const std::st
     if (!is_support_delete_key(delete_key)) return Reply::error(not_a_delete_key());
     auto base = support_endpoint(server);
     if (!base) return Reply::error(base.error());
-    auto answer = service_exchange(
-        {"DELETE", *base + "/support/uploads/" + code, {{"X-VKT-Delete-Key", delete_key}}, std::nullopt},
-        ServiceFlavour::Support);
+    auto answer = service_exchange({"DELETE",
+                                    address_with_path(*base, "/support/uploads/" + code),
+                                    {{"X-VKT-Delete-Key", delete_key}},
+                                    std::nullopt},
+                                   ServiceFlavour::Support);
     if (!answer) {
         core::log::warn(kModule, "Diagnostics {} not deleted: {}", code, answer.error());
         return Reply::error(answer.error());

@@ -32,7 +32,7 @@ TEST(MinisignTest, AcceptsBothSignatureFormsOfTheRightPackage) {
             signer.sign(kPackage, "timestamp:1700000000\tfile:vkt.AppImage\tversion:1.3.0", form);
         EXPECT_EQ(signature_refusal(signer.public_key_setting(), signature, kPackage, "1.3.0"), std::nullopt);
         // The signature file's own text is read as well as its base64.
-        auto decoded = firmware::decode_base64_strict(signature);
+        auto decoded = core::decode_base64_strict(signature);
         ASSERT_TRUE(decoded);
         std::string text(decoded->begin(), decoded->end());
         EXPECT_EQ(signature_refusal(signer.public_key_setting(), text, kPackage, "1.3.0"), std::nullopt);
@@ -56,7 +56,7 @@ TEST(MinisignTest, RefusesWhatIsNotTheSignedPackageOfTheOfferedVersion) {
     // A signature whose trusted comment was edited after signing: its global signature no longer matches.
     std::string edited;
     {
-        auto decoded = firmware::decode_base64_strict(signed_prehashed);
+        auto decoded = core::decode_base64_strict(signed_prehashed);
         ASSERT_TRUE(decoded);
         std::string text(decoded->begin(), decoded->end());
         auto at = text.find("version:1.3.0");

@@ -94,7 +94,7 @@ class PackageInstall : public ::testing::Test {
 
     TempDir records;
     std::string package = test_package(70000);
-    std::string digest = firmware::sha256_hex(package);
+    std::string digest = core::sha256_hex(package);
     std::vector<std::vector<std::string>> asked;
 };
 
@@ -137,7 +137,7 @@ TEST_F(PackageInstall, TheInstallerRefusesOtherBytesThanTheNamedOnesAndRunsNoPac
         {"one byte changed", {"deb", digest}, swapped, 65, "the package is not the one that was verified"},
         {"bytes added", {"rpm", digest}, package + "x", 65, "the package is not the one that was verified"},
         {"no bytes", {"deb", digest}, "", 65, "the package is not the one that was verified"},
-        {"the digest of the empty input", {"deb", firmware::sha256_hex("")}, package, 65, "not the one"},
+        {"the digest of the empty input", {"deb", core::sha256_hex("")}, package, 65, "not the one"},
         {"not a digest", {"deb", "not a digest"}, package, 64, "usage: vkt-package-installer deb|rpm SHA256"},
         {"upper-case digest", {"deb", upper_case}, package, 64, "usage:"},
         {"unknown kind", {"exe", digest}, package, 64, "usage:"},

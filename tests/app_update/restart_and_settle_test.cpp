@@ -126,7 +126,7 @@ TEST_F(RestartTest, AFailedDebInstallLeavesTheManualCommand) {
               "The update wasn't installed. Install it from the downloads page.");
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (std::vector<std::string>{"pkexec", VKT_TEST_PACKAGE_INSTALLER, "deb",
-                                                firmware::sha256_hex(package)}));
+                                                core::sha256_hex(package)}));
     EXPECT_TRUE(given == package) << "the installer reads the verified bytes themselves";
     EXPECT_TRUE(restarted.empty());
     EXPECT_FALSE(std::filesystem::exists(pending_file()));

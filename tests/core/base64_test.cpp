@@ -1,4 +1,4 @@
-// The firmware list's base64 reader accepts exactly one text per byte string: padding required, no white
+// The strict base64 reader accepts exactly one text per byte string: padding required, no white
 // space, no other alphabet, and the unused bits of the last character zero.
 #include "core/base64.h"
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vkt::firmware {
+namespace vkt::core {
 namespace {
 
 struct Case {
@@ -55,4 +55,4 @@ TEST(StrictBase64, AcceptsOnlyTheCanonicalForm) {
 }
 
 }  // namespace
-}  // namespace vkt::firmware
+}  // namespace vkt::core

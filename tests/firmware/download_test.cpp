@@ -82,7 +82,7 @@ class FirmwareDownload : public ::testing::Test {
         entry.channel = "stable";
         entry.url = server.url(path);
         entry.size = body.size();
-        entry.sha256 = sha256_hex(body);
+        entry.sha256 = core::sha256_hex(body);
         entry.min_app = "1.0.0";
         entry.signing_key = "dev";
         return entry;

@@ -107,7 +107,7 @@ Bytes build(const ImageSpec& spec) {
     } else {
         put_u16(file, 10, spec.protected_size.value_or(0));
     }
-    Sha256Digest hash = sha256(file);
+    core::Sha256Digest hash = core::sha256(file);
     Bytes unprotected = encode_area(spec.unprotected_area, 0x6907, Bytes(hash.begin(), hash.end()));
     file.insert(file.end(), unprotected.begin(), unprotected.end());
     file.insert(file.end(), spec.trailing.begin(), spec.trailing.end());
@@ -302,7 +302,7 @@ TEST(FirmwareImage, ReportsTheImageInfoInItsJsonOrder) {
     ASSERT_TRUE(info.ok()) << info.error();
     EXPECT_EQ(to_json(*info).dump(),
               R"({"version":"2.10.300","buildNum":4000000000,"buildId":"rc-7","size":)" +
-                  std::to_string(file.size()) + R"(,"sha256":")" + sha256_hex(file) +
+                  std::to_string(file.size()) + R"(,"sha256":")" + core::sha256_hex(file) +
                   R"(","signingKey":"vkt-1"})");
 
     info->build_id.reset();
@@ -353,8 +353,8 @@ TEST(FirmwareImage, TrailingBytesCountInSizeAndFileHashOnly) {
     auto b = inspect(trailed);
     ASSERT_TRUE(a.ok() && b.ok());
     EXPECT_EQ(b->size, a->size + 3);
-    EXPECT_EQ(a->sha256, sha256_hex(plain));
-    EXPECT_EQ(b->sha256, sha256_hex(trailed));
+    EXPECT_EQ(a->sha256, core::sha256_hex(plain));
+    EXPECT_EQ(b->sha256, core::sha256_hex(trailed));
     EXPECT_NE(a->sha256, b->sha256);
 }
 

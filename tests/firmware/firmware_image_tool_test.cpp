@@ -65,8 +65,8 @@ TEST(MakeFirmwareImage, WritesImagesThatInspectAsAsked) {
         ASSERT_TRUE(file);
         auto info = inspect_image(*file);
         ASSERT_TRUE(info.ok()) << info.error();
-        EXPECT_EQ(*info,
-                  (ImageInfo{c.version, c.build_num, c.build_id, file->size(), sha256_hex(*file), c.key}));
+        EXPECT_EQ(*info, (ImageInfo{c.version, c.build_num, c.build_id, file->size(), core::sha256_hex(*file),
+                                    c.key}));
     }
 }
 

@@ -56,7 +56,7 @@ class FlashFirmware : public ::testing::Test {
         std::ofstream(image, std::ios::binary | std::ios::trunc) << image_bytes;
         info.version = "1.4.0";
         info.size = image_bytes.size();
-        info.sha256 = sha256_hex(image_bytes);
+        info.sha256 = core::sha256_hex(image_bytes);
         info.signing_key = SigningKey::Vkt1;
         ASSERT_TRUE(state().firmware.record_verified(image, info));
     }

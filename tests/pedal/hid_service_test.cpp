@@ -158,8 +158,8 @@ TEST(ConnectDevice, IsRefusedWhenAFirmwareUpdateBeginsWhileItWaitsForTheLock) {
 
 TEST(ConnectDevice, ReportsAHidLibraryThatCannotStart) {
     class BrokenBackend : public HidBackend {
-        Outcome<std::unique_ptr<HidContext>> start() override {
-            return Outcome<std::unique_ptr<HidContext>>::error("hidraw is missing");
+        core::Outcome<std::unique_ptr<HidContext>> start() override {
+            return core::Outcome<std::unique_ptr<HidContext>>::error("hidraw is missing");
         }
     };
     testing::LogCapture log;

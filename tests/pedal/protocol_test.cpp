@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
 #include "pedal/protocol.h"
-#include "pedal/utf8.h"
 
 namespace vkt::pedal::protocol {
 namespace {
@@ -159,7 +159,7 @@ TEST(Utf8, ReplacesEachMaximalInvalidPart) {
         {{0xC0, 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
         {{0xF0, 0x9F, 0x8F, 0x81}, "\xF0\x9F\x8F\x81"},
     };
-    for (const auto& example : cases) EXPECT_EQ(utf8_lossy(example.bytes), example.text);
+    for (const auto& example : cases) EXPECT_EQ(core::utf8_lossy(example.bytes), example.text);
 }
 
 TEST(FirmwareInfo, DecodesVersionBuildAndSigningKey) {

@@ -31,16 +31,18 @@ std::unique_ptr<HidDevice> open(const std::shared_ptr<SimulatedPedal>& pedal) {
 }
 
 // What a get of `id` answered, cut to the count the pedal returned.
-Outcome<Bytes> get(HidDevice& device, std::uint8_t id, std::size_t buffer_length = 256) {
+core::Outcome<Bytes> get(HidDevice& device, std::uint8_t id, std::size_t buffer_length = 256) {
     Bytes buffer(buffer_length, 0);
     buffer[0] = id;
     auto count = device.get_feature_report(buffer);
-    if (!count) return Outcome<Bytes>::error(count.error());
+    if (!count) return core::Outcome<Bytes>::error(count.error());
     buffer.resize(count.value());
     return buffer;
 }
 
-Outcome<std::size_t> send(HidDevice& device, const Bytes& report) { return device.send_feature_report(report); }
+core::Outcome<std::size_t> send(HidDevice& device, const Bytes& report) {
+    return device.send_feature_report(report);
+}
 
 std::uint32_t le(const Bytes& bytes, std::size_t at, std::size_t width) {
     std::uint32_t value = 0;

@@ -17,7 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using Folder = Outcome<std::filesystem::path>;
+using Folder = core::Outcome<std::filesystem::path>;
 
 TEST(FileUri, EncodesEverythingButPlainCharactersAndSlashes) {
     EXPECT_EQ(file_uri("/home/some one/.local/state/com.vektorik.configurator/logs"),
@@ -53,7 +53,7 @@ TEST_F(OpenersTest, LogFolderFailuresSayWhichStepFailed) {
               "Could not create the log folder " + (blocker / "logs").string() + ": Not a directory");
     EXPECT_THAT(desktop.opened, IsEmpty());
 
-    desktop.open_answer = Outcome<bool>::error("no default application");
+    desktop.open_answer = core::Outcome<bool>::error("no default application");
     auto unopened = open_system_log_folder(desktop, Folder(folder.path()));
     auto expected = "Could not open the log folder " + folder.path().string() + ": no default application";
     EXPECT_EQ(unopened.error(), expected);
@@ -83,7 +83,7 @@ TEST_F(OpenersTest, NoticesFailuresSayWhichStepFailed) {
     auto notices = folder.path() / "licenses" / "THIRD-PARTY-NOTICES.txt";
     std::filesystem::create_directories(notices.parent_path());
     std::ofstream(notices) << "notices";
-    desktop.open_answer = Outcome<bool>::error("no default application");
+    desktop.open_answer = core::Outcome<bool>::error("no default application");
     auto expected = "Could not open the licence notices " + notices.string() + ": no default application";
     EXPECT_EQ(open_third_party_notices(desktop, Folder(folder.path())).error(), expected);
     EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service][ERROR] " + expected));

@@ -211,7 +211,7 @@ TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
         {"\xf4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {"\xf0\x9f\x98", r},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.bytes), c.text) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(core::utf8_lossy(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace
