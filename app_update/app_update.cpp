@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "app/app_state.h"
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_state.h"

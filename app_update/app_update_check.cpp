@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "app/app_state.h"
 #include "app_update/app_update.h"
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_files.h"
