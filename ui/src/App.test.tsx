@@ -76,7 +76,8 @@ describe('shell', () => {
     const view = await screen.findByTestId('compatibility-view', {}, { timeout: 5000 });
     expect(view.textContent).toContain('Your pedal runs firmware 0.9.0. This configurator needs firmware 1.0.0 or newer.');
     fireEvent.click(within(view).getByRole('button'));
-    expect(await screen.findByText('Manage hardware firmware, system drivers, and view device identity.')).toBeTruthy();
+    // The System page comes in its own file: the first visit waits for it.
+    expect(await screen.findByText('Manage hardware firmware, system drivers, and view device identity.', {}, { timeout: 5000 })).toBeTruthy();
     expect(screen.queryByTestId('compatibility-view')).toBeNull();
   });
 
@@ -107,6 +108,8 @@ describe('shell', () => {
 
 describe('calibration wizard', { timeout: 20000 }, () => {
   const wizard = () => screen.queryByTestId('calibration-wizard');
+  // The wizard comes in its own file, a moment after the dashboard.
+  const wizardShown = () => screen.findByTestId('calibration-wizard', {}, { timeout: 5000 });
 
   it.each([
     { name: 'opens for an owner who has not declined it', skip: null, path: '/dashboard', open: true },
@@ -116,24 +119,25 @@ describe('calibration wizard', { timeout: 20000 }, () => {
     if (skip) localStorage.setItem('vkt_skip_wizard', skip);
     open(path);
     await dashboardReady();
-    expect(wizard() !== null).toBe(opens);
+    if (opens) await wizardShown();
+    else expect(wizard()).toBeNull();
   });
 
   it('closes for this visit, takes wizard=true out of the address, and the sidebar button opens it again', async () => {
     open('/dashboard?wizard=true');
     await dashboardReady();
-    fireEvent.click(within(wizard()!).getByText('Close Wizard'));
+    fireEvent.click(within(await wizardShown()).getByText('Close Wizard'));
     expect(wizard()).toBeNull();
     expect(window.location.search).toBe('');
     fireEvent.click(within(screen.getByTestId('sidebar')).getByTitle('Calibration Wizard'));
-    expect(await screen.findByTestId('calibration-wizard')).toBeTruthy();
+    expect(await wizardShown()).toBeTruthy();
     expect(window.location.search).toBe('?wizard=true');
   });
 
   it('stores "Do not ask me this again" at once and removes it when unticked', async () => {
     open('/dashboard');
     await dashboardReady();
-    const skip = within(wizard()!).getByTestId('wizard-skip');
+    const skip = within(await wizardShown()).getByTestId('wizard-skip');
     fireEvent.click(skip);
     expect(localStorage.getItem('vkt_skip_wizard')).toBe('true');
     fireEvent.click(skip);

@@ -1,16 +1,18 @@
-import { lazy, Suspense, useState } from 'react';
+import { useState } from 'react';
 import { createBrowserRouter, Navigate, RouterProvider, type RouteObject } from 'react-router-dom';
 
+import { lazyPart } from './components/lazyPart';
 import { PageErrorBoundary } from './components/PageErrorBoundary';
 import { ThemeProvider } from './components/theme';
 import { StatsConsentDialog } from './components/UsageStats';
 import { DashboardPage } from './features/dashboard/DashboardPage';
 import { DashboardLayout } from './features/layout/DashboardLayout';
 import { SetupPage } from './features/setup/SetupPage';
-import { SystemPage } from './features/system/SystemPage';
-import { TravelPage } from './features/travel/TravelPage';
 
-const BetaPage = lazy(() => import('./features/beta/BetaPage'));
+// The first visit opens Setup and then the dashboard; the other pages come in their own files.
+const TravelPage = lazyPart(() => import('./features/travel/TravelPage').then((m) => ({ default: m.TravelPage })));
+const SystemPage = lazyPart(() => import('./features/system/SystemPage').then((m) => ({ default: m.SystemPage })));
+const BetaPage = lazyPart(() => import('./features/beta/BetaPage'));
 
 export const routes: RouteObject[] = [
   {
@@ -28,14 +30,7 @@ export const routes: RouteObject[] = [
       { index: true, element: <DashboardPage /> },
       { path: 'travel', element: <TravelPage /> },
       { path: 'system', element: <SystemPage /> },
-      {
-        path: 'beta',
-        element: (
-          <Suspense fallback={null}>
-            <BetaPage />
-          </Suspense>
-        ),
-      },
+      { path: 'beta', element: <BetaPage /> },
     ],
   },
   // Anything else, including the program's own start page "/index.html".

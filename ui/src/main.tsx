@@ -5,6 +5,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
+import { prefetchLazyParts } from './components/lazyPart';
 import { applyStoredTheme } from './components/theme';
 import { installLogCapture } from './lib/logCapture';
 
@@ -19,3 +20,5 @@ createRoot(root).render(
     <App />
   </StrictMode>,
 );
+
+prefetchLazyParts();

@@ -1,5 +1,7 @@
 import { LoaderCircle } from 'lucide-react';
+import { Suspense } from 'react';
 
+import { lazyPart } from '../../components/lazyPart';
 import { useSessionState } from '../../components/session';
 import { CHANNELS } from '../../lib/pedal';
 import { Alerts } from './Alerts';
@@ -7,8 +9,11 @@ import { ApplyBar } from './ApplyBar';
 import { ChannelCard } from './ChannelCard';
 import { CurveCards } from './curves/CurveCards';
 import { ProfilePanel } from './profiles/ProfilePanel';
-import { CalibrationWizard } from './wizard/CalibrationWizard';
 import { useWizardOpen } from './wizard/useWizardOpen';
+
+const CalibrationWizard = lazyPart(() =>
+  import('./wizard/CalibrationWizard').then((m) => ({ default: m.CalibrationWizard })),
+);
 
 export function DashboardPage() {
   const { profile } = useSessionState();
@@ -32,7 +37,11 @@ export function DashboardPage() {
         ))}
       </div>
       <CurveCards />
-      {wizard.open && <CalibrationWizard onClose={wizard.close} />}
+      {wizard.open && (
+        <Suspense fallback={null}>
+          <CalibrationWizard onClose={wizard.close} />
+        </Suspense>
+      )}
     </div>
   );
 }

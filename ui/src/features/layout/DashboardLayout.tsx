@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 
 import { invoke, listen } from '../../bridge';
@@ -104,7 +104,8 @@ function Page() {
   const closed = compatibility && compatibility.verdict !== 'compatible' && pathname !== '/dashboard/system';
   return (
     <PageErrorBoundary key={pathname} insideDashboard>
-      {closed ? <CompatibilityView verdict={compatibility} /> : <Outlet />}
+      {/* Pages in their own files show nothing until their file has arrived: a few milliseconds from memory. */}
+      <Suspense fallback={null}>{closed ? <CompatibilityView verdict={compatibility} /> : <Outlet />}</Suspense>
     </PageErrorBoundary>
   );
 }

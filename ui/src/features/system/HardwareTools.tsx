@@ -1,11 +1,13 @@
 import { Wrench } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
 
 import { platformInfo } from '../../lib/hostInfo';
 import type { Os } from '../../lib/firmwareUpdate/steps';
-import { FirmwareCard } from './FirmwareCard';
+import { lazyPart } from '../../components/lazyPart';
 import { UsbAccessCard } from './UsbAccessCard';
 import { UsbDriversCard } from './UsbDriversCard';
+
+const FirmwareCard = lazyPart(() => import('./FirmwareCard').then((m) => ({ default: m.FirmwareCard })));
 
 // " Hardware Tools": the firmware card and, beside it, USB access on Linux or the USB drivers elsewhere.
 export function HardwareTools() {
@@ -25,7 +27,9 @@ export function HardwareTools() {
         {' Hardware Tools'}
       </h2>
       <div className="grid items-start gap-5 lg:grid-cols-[3fr_2fr]">
-        <FirmwareCard />
+        <Suspense fallback={null}>
+          <FirmwareCard />
+        </Suspense>
         {os === 'linux' && <UsbAccessCard />}
         {(os === 'windows' || os === 'macos') && <UsbDriversCard os={os} />}
       </div>

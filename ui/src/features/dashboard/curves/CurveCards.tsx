@@ -1,4 +1,4 @@
-import { useMemo, useState, useSyncExternalStore } from 'react';
+import { Suspense, useMemo, useState, useSyncExternalStore } from 'react';
 
 import { useInputMapping } from '../../../components/inputMapping';
 import { useSession, useSessionState } from '../../../components/session';
@@ -6,8 +6,10 @@ import { CHANNELS, type ChannelInfo } from '../../../lib/pedal';
 import { channelValue } from '../../../lib/profile';
 import { hasNoSignal } from '../../../lib/signal';
 import { CurveCard } from './CurveCard';
-import { CurveEditor } from './CurveEditor';
+import { lazyPart } from '../../../components/lazyPart';
 import type { LiveInput } from './EditorPlot';
+
+const CurveEditor = lazyPart(() => import('./CurveEditor').then((m) => ({ default: m.CurveEditor })));
 
 // Whether the channel reads as no signal now. A boolean, so that the card re-renders when that changes and
 // not with every live reading.
@@ -50,7 +52,11 @@ export function CurveCards() {
           <ChannelCurve key={channel.key} channel={channel} onOpen={() => setOpen(channel)} />
         ))}
       </div>
-      {open && <OpenEditor channel={open} onClose={() => setOpen(null)} />}
+      {open && (
+        <Suspense fallback={null}>
+          <OpenEditor channel={open} onClose={() => setOpen(null)} />
+        </Suspense>
+      )}
     </>
   );
 }

@@ -25,8 +25,7 @@ import { readText, removeKey, writeText } from '../../../lib/storage';
 import { SaveOutcome, SaveProfileStep } from './SaveSteps';
 import { usePeak } from './usePeak';
 import { useDetected } from './useWizardDetection';
-
-export const SKIP_WIZARD_KEY = 'vkt_skip_wizard';
+import { SKIP_WIZARD_KEY } from './useWizardOpen';
 
 type Step = 0 | 1 | 2 | 3 | 4 | 5 | 6 | 7;
 

@@ -2,7 +2,9 @@ import { useState } from 'react';
 import { useLocation, useSearchParams } from 'react-router-dom';
 
 import { readText } from '../../../lib/storage';
-import { SKIP_WIZARD_KEY } from './CalibrationWizard';
+
+// Here rather than with the wizard, which comes in its own file only when it opens.
+export const SKIP_WIZARD_KEY = 'vkt_skip_wizard';
 
 // The wizard opens over the dashboard unless the owner asked not to be asked again, and always when the
 // address says `wizard=true` (the sidebar's button). Closing it hides it for this visit of the page and takes
