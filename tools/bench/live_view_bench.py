@@ -5,10 +5,13 @@ Each run starts the program with the simulated pedal and its bench hook (VKT_BEN
 core/webview_host_bench.cpp) injecting tools/bench/live_view_measure.js, which connects from Setup and
 measures, in that one run, the live dashboard, then the same with a curve node dragged every frame in the
 editor over it, and then a control: the same meter elements updated every frame by the page itself, without
-calling the core. Printed per run and as the median of runs:
+calling the core; and last a bare page: the interface taken off the page and one bar moved by a transform
+every frame, nothing else. Printed per run and as the median of runs:
 
-  frames per second     live against control (goal: live at least 0.98x control), and dragging against
-                        live (goal: dragging at least 0.98x live: the drag must not slow the live view)
+  frames per second     live against the bare page (goal: live at least 0.9x bare: the dashboard's own
+                        drawing must not cost frames), live against control (goal: at least 0.98x: the
+                        live loop must not cost frames), and dragging against live (goal: dragging at least
+                        0.98x live: the drag must not slow the live view)
   drag frames           the share of the drag phase's frames that showed a new curve, a moved live marker
                         and a new meter value behind the editor
   fresh frames          share of the live phase's frames painted with values newer than the frame before
@@ -21,6 +24,9 @@ calling the core. Printed per run and as the median of runs:
 
 Times are the page's performance.now() and frame time stamps, which WebKit rounds to a millisecond.
 Usage: tools/bench/live_view_bench.py [--program build/vkt-configurator] [--runs 3] [--phase-ms 10000]
+                                     [--page-css 'CSS added to the page before measuring']
+--page-css is for finding what a frame costs: run with a part of the look taken away (for example
+'* { box-shadow: none !important }') and compare the live frame rate against the bare page's.
 Needs Xvfb. Runs WebKitGTK without compositing (see --webkit-default). Figures only: the goals are printed
 beside them and never make the script fail.
 """
@@ -44,6 +50,7 @@ from webview_bench import LINE_PREFIX, REPO, fail, percentile, start_xvfb  # noq
 
 BENCH_DIR = Path(__file__).resolve().parent
 GOAL_FPS_RATIO = 0.98
+GOAL_BARE_RATIO = 0.9
 GOAL_FRESH_SHARE = 1.0
 GOAL_AGE_SLACK_MS = 2.0
 GOAL_DRAG_RATIO = 0.98
@@ -51,7 +58,8 @@ GOAL_DRAG_RATIO = 0.98
 
 def measuring_script(out_dir, args):
     text = (BENCH_DIR / "live_view_measure.js").read_text()
-    config = f"const CONFIG = {{ settleMs: {args.settle_ms}, phaseMs: {args.phase_ms} }};"
+    config = (f"const CONFIG = {{ settleMs: {args.settle_ms}, phaseMs: {args.phase_ms}, "
+              f"pageCss: {json.dumps(args.page_css)} }};")
     text, count = re.subn(r"const CONFIG = \{[^}]*\};", config, text, count=1)
     if count != 1:
         fail("live_view_measure.js has no CONFIG line to set")
@@ -161,6 +169,12 @@ def figures_of(page):
     # What one poll costs the main thread beyond drawing: its share of the difference between the phases.
     extra_ms_per_s = (figures["main_thread_live"] - figures["main_thread_control"]) * 1000.0
     figures["main_thread_us_per_poll"] = extra_ms_per_s * 1000.0 / figures["polls_per_s"] if figures["polls_per_s"] else 0.0
+    if page.get("bare"):
+        bare_fps = frame_rate(page["bare"]["frames"])
+        figures["bare_fps"] = bare_fps
+        figures["bare_ratio"] = live_fps / bare_fps if bare_fps else 0.0
+        figures["control_bare_ratio"] = control_fps / bare_fps if bare_fps else 0.0
+        figures["main_thread_bare"] = main_thread_share(phases["bare"])
     if page.get("drag"):
         figures.update(drag_figures(page["drag"], live_fps))
         figures["main_thread_drag"] = main_thread_share(phases["drag"])
@@ -185,6 +199,9 @@ ROWS = [
     # key, label, format, goal text, goal check
     ("live_fps", "frames per second, live", "{:.1f}", "", None),
     ("control_fps", "frames per second, control", "{:.1f}", "", None),
+    ("bare_fps", "frames per second, bare page (one bar, a transform)", "{:.1f}", "", None),
+    ("bare_ratio", "live / bare page", "{:.3f}", f"≥ {GOAL_BARE_RATIO}", lambda v, f: v >= GOAL_BARE_RATIO),
+    ("control_bare_ratio", "  control / bare page", "{:.3f}", "", None),
     ("fps_ratio", "live / control", "{:.3f}", f"≥ {GOAL_FPS_RATIO}", lambda v, f: v >= GOAL_FPS_RATIO),
     ("fresh_share", "frames painted with fresh values", "{:.2%}", "all",
      lambda v, f: v >= GOAL_FRESH_SHARE),
@@ -198,6 +215,7 @@ ROWS = [
     ("frame_ms", "  frame interval, control median (ms)", "{:.2f}", "", None),
     ("main_thread_live", "program main thread busy, live", "{:.1%}", "", None),
     ("main_thread_control", "program main thread busy, control", "{:.1%}", "", None),
+    ("main_thread_bare", "program main thread busy, bare page", "{:.1%}", "", None),
     ("main_thread_us_per_poll", "  main thread per poll, live minus control (µs)", "{:.0f}", "", None),
     ("drag_fps", "frames per second, dragging a node over the live view", "{:.1f}", "", None),
     ("drag_ratio", "dragging / live", "{:.3f}", f"≥ {GOAL_DRAG_RATIO}", lambda v, f: v >= GOAL_DRAG_RATIO),
@@ -219,6 +237,8 @@ def main():
     parser.add_argument("--settle-ms", type=int, default=2000,
                         help="wait after the live values start before measuring (default 2000)")
     parser.add_argument("--timeout", type=float, default=120.0, help="seconds one run may take")
+    parser.add_argument("--page-css", default="",
+                        help="CSS added to the page before measuring, to see what a part of the look costs")
     parser.add_argument("--webkit-default", action="store_true",
                         help="leave WebKitGTK's compositing mode as it is (under Xvfb it hardly draws frames)")
     parser.add_argument("--json", help="also write every run's figures to this file")
@@ -256,7 +276,8 @@ def main():
                 runs.append(figures)
                 dragging = f"{figures['drag_fps']:.1f} dragging / " if "drag_fps" in figures else ""
                 print(f"  run {index + 1}: {figures['live_fps']:.1f} fps live / {dragging}"
-                      f"{figures['control_fps']:.1f} control, {figures['fresh_share']:.2%} fresh, "
+                      f"{figures['control_fps']:.1f} control / {figures.get('bare_fps', 0):.1f} bare, "
+                      f"{figures['fresh_share']:.2%} fresh, "
                       f"{figures['polls_per_s']:.1f} polls/s, "
                       f"age median {figures['age_median_ms']:.1f} ms, max {figures['age_max_ms']:.1f} ms"
                       + ("" if figures["has_focus"] else " (the window had no focus)"), flush=True)

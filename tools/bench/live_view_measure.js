@@ -8,14 +8,17 @@
 //            its nodes dragged up and down by a pointer move every frame: the editor redraws the curve and
 //            its live marker while the meters behind it keep going;
 //   control  the live loop stopped; this script updates the same meter elements every frame with values of
-//            its own, without calling the core: what the web view manages when nothing but drawing is done.
+//            its own, without calling the core: what the web view manages when nothing but drawing is done;
+//   bare     the interface taken off the page (its elements and its styles) and one bar moved by a transform
+//            every frame, nothing else: what this web view, in this drawing mode and on this machine, draws
+//            at best. The dashboard's frame rate is judged against it.
 // Per phase: every animation frame's time, and (live) every poll's send and answer time and every hand-over
 // of fresh values to the view (a change of the meters' text). The harness turns them into figures.
 // Marks each phase's start and end ("phase-start"/"phase-end"), where the hook reads the main thread's CPU
 // time. Reports {"done": {...}} through the "vktbench" handler; the hook prints it as one "vkt-bench" line.
 (() => {
   // The harness may rewrite this line to change the amount of work.
-  const CONFIG = { settleMs: 2000, phaseMs: 10000 };
+  const CONFIG = { settleMs: 2000, phaseMs: 10000, pageCss: '' };
   const CHANNELS = ['ch1', 'ch2', 'ch3'];
 
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -194,6 +197,41 @@
     return { started, ended, frames };
   };
 
+  // Last, since it takes the interface off the page for good. The React tree stays alive but detached: with
+  // the live loop held, it draws nothing.
+  const barePhase = async () => {
+    for (const node of document.querySelectorAll('style, link[rel="stylesheet"]')) node.remove();
+    document.documentElement.removeAttribute('class');
+    document.documentElement.removeAttribute('style');
+    document.body.replaceChildren();
+    document.body.removeAttribute('class');
+    const track = document.createElement('div');
+    track.style.cssText = 'width: 600px; height: 10px; margin: 40px; overflow: hidden; background: #ddd';
+    const bar = document.createElement('div');
+    bar.style.cssText = 'width: 100%; height: 100%; background: #4b148a; transform-origin: left';
+    track.append(bar);
+    document.body.append(track);
+    await sleep(500);
+    const frames = [];
+    let running = true;
+    let step = 0;
+    const draw = (time) => {
+      if (!running) return;
+      frames.push(time);
+      step += 1;
+      bar.style.transform = `scaleX(${((step * 331) % 65536) / 65535})`;
+      requestAnimationFrame(draw);
+    };
+    mark({ mark: 'phase-start', phase: 'bare' });
+    const started = performance.now();
+    requestAnimationFrame(draw);
+    await sleep(CONFIG.phaseMs);
+    running = false;
+    const ended = performance.now();
+    mark({ mark: 'phase-end', phase: 'bare' });
+    return { started, ended, frames };
+  };
+
   (async () => {
     try {
       // As an owner who ticked "Do not ask me this again": the dashboard opens without the wizard.
@@ -202,6 +240,12 @@
       connect.click();
       await until('the pedal connected', () => document.querySelector('[data-testid="connection-status"]')?.textContent === 'connected');
       await until('the meters', () => CHANNELS.every((key) => document.querySelector(`[data-testid="active-output-${key}"]`)));
+      if (CONFIG.pageCss) {
+        // An experiment of the harness's (--page-css): the same page with some of its look taken away.
+        const style = document.createElement('style');
+        style.textContent = CONFIG.pageCss;
+        document.head.append(style);
+      }
       await sleep(CONFIG.settleMs);
       const live = await livePhase();
       const drag = await dragPhase();
@@ -209,7 +253,8 @@
       holdPolls = true;
       await sleep(500);
       const control = await controlPhase();
-      mark({ done: { live, drag, control, config: CONFIG } });
+      const bare = await barePhase();
+      mark({ done: { live, drag, control, bare, config: CONFIG } });
     } catch (error) {
       mark({ done: { failed: String(error && error.stack ? error.stack : error) } });
     }
