@@ -48,7 +48,7 @@ export function SimulatedPedalPanel() {
     <aside
       data-testid="simulated-pedal-panel"
       aria-label="Simulated pedal"
-      className="pointer-events-auto fixed bottom-4 right-4 z-[60] w-72 overflow-hidden rounded-xl border border-dashed border-amber-500/60 bg-background text-sm shadow-lg"
+      className="pointer-events-auto fixed bottom-4 right-4 z-[60] w-72 overflow-hidden rounded-xl border border-dashed border-amber-500/60 bg-background text-sm"
     >
       <button
         type="button"

@@ -26,6 +26,14 @@ export function useLive(): LiveState {
   return useSyncExternalStore(session.subscribeLive, session.getLive);
 }
 
+// One value taken from the live readings, for a read-out that shows only that: the component re-renders when
+// the value changes, not with every reading. `select` must return a primitive (or the same object) for equal
+// readings.
+export function useLiveValue<T>(select: (live: LiveState) => T): T {
+  const session = useSession();
+  return useSyncExternalStore(session.subscribeLive, () => select(session.getLive()));
+}
+
 // The firmware update's hold on the pedal: whether a flash runs, and the firmware the pedal had.
 export function useFlashHold(): FlashHoldState {
   const { flash } = useSession();

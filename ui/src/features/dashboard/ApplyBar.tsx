@@ -17,10 +17,12 @@ export function ApplyBar() {
   const connected = status === 'connected';
   const apply = applyState(state);
 
+  // Opaque, with no backdrop blur and no blurred shadow: drawn in software, both are worked out again
+  // whenever the page under the bar is repainted, which the live meters do every frame.
   return (
     <div
       data-testid="apply-bar"
-      className="sticky top-0 z-10 flex flex-wrap items-center justify-between gap-3 rounded-xl border border-border bg-background/90 px-4 py-3 shadow-sm backdrop-blur"
+      className="sticky top-0 z-10 flex flex-wrap items-center justify-between gap-3 rounded-xl border border-border bg-background px-4 py-3"
     >
       <div className="flex flex-wrap items-center gap-3">
         <span className="text-lg" style={{ fontFamily: 'var(--font-heading)' }}>

@@ -3,7 +3,7 @@ import { useState } from 'react';
 
 import { useBrakeForce } from '../../components/brakeForce';
 import { useShowDebug } from '../../components/debug';
-import { useLive, useSession, useSessionState } from '../../components/session';
+import { useLiveValue, useSession, useSessionState } from '../../components/session';
 import { Switch } from '../../components/Switch';
 import { Tooltip } from '../../components/Tooltip';
 import { ESTIMATED_NOTE, forceText, shownForce } from '../../lib/brake/conversion';
@@ -15,7 +15,7 @@ import { errorText } from '../../lib/errorText';
 // The force on the brake now, next to the card's title.
 export function BrakeForceReadout() {
   const { brake } = useSessionState();
-  const live = useLive();
+  const raw = useLiveValue((live) => live.raw.ch2);
   const { conversion } = useBrakeForce();
   return (
     <Tooltip text={conversionDescription(conversion)}>
@@ -24,7 +24,7 @@ export function BrakeForceReadout() {
         data-testid="brake-force"
         className="whitespace-nowrap rounded-md bg-primary/10 px-2 py-0.5 font-mono text-sm tabular-nums text-primary"
       >
-        {forceText(shownForce(live.raw.ch2, brake, conversion))}
+        {forceText(shownForce(raw, brake, conversion))}
       </span>
     </Tooltip>
   );

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { BrakeZeroDialog } from '../../components/BrakeZeroDialog';
 import { Button } from '../../components/Button';
 import { useShowDebug } from '../../components/debug';
-import { useLive, useSession, useSessionState } from '../../components/session';
+import { useLiveValue, useSession, useSessionState } from '../../components/session';
 import { endOf, rangeBar, scaleForMax, withPoint } from '../../lib/calibration/fields';
 import { minFromMeasurement, stillProblem } from '../../lib/calibration/still';
 import { withThousands } from '../../lib/output';
@@ -93,20 +93,21 @@ export function CalibrationActions({ channel }: { channel: ChannelInfo }) {
 // The range between start and end over the raw window 8,000,000 … 13,000,000, with the live reading.
 function RangeBar({ channel }: { channel: ChannelInfo }) {
   const { profile } = useSessionState();
-  const live = useLive();
+  const reading = useLiveValue((live) => live.raw[channel.key]);
   if (!profile) return null;
   const range = { offset: channelValue(profile.config, channel.index, 'offset'), scale: channelValue(profile.config, channel.index, 'scale') };
-  const reading = live.raw[channel.key];
   const bar = rangeBar(range, reading);
   return (
     <div className="space-y-1 rounded-md bg-foreground/5 p-2" data-testid={`range-bar-${channel.key}`} title={`${withThousands(range.offset)} … ${withThousands(endOf(range))}`}>
       <div className="relative h-3 rounded-full bg-foreground/10">
         <div className="absolute inset-y-0 rounded-full bg-primary/40" style={{ left: `${bar.bandFrom}%`, width: `${bar.bandTo - bar.bandFrom}%` }} />
-        <div
-          className={`absolute -inset-y-0.5 w-1 -translate-x-1/2 rounded-full ${bar.inside ? 'bg-green-500' : 'bg-red-500'}`}
-          style={{ left: `${bar.marker}%` }}
-          data-inside={bar.inside}
-        />
+        {/* Moved by a transform of a track-wide layer: a new reading re-lays out nothing. */}
+        <div className="pointer-events-none absolute inset-0" style={{ transform: `translateX(${bar.marker}%)` }}>
+          <div
+            className={`absolute -inset-y-0.5 left-0 w-1 -translate-x-1/2 rounded-full ${bar.inside ? 'bg-green-500' : 'bg-red-500'}`}
+            data-inside={bar.inside}
+          />
+        </div>
       </div>
       <div className="flex justify-between font-mono text-[0.65rem] text-muted-foreground">
         <span>MIN</span>

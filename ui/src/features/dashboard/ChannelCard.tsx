@@ -1,7 +1,7 @@
 import { Unplug } from 'lucide-react';
 
 import { useInputMapping } from '../../components/inputMapping';
-import { useLive, useSession, useSessionState } from '../../components/session';
+import { useLiveValue, useSession, useSessionState } from '../../components/session';
 import { useNoSignalShown } from '../../components/useSignalShown';
 import { curveOutput } from '../../lib/output';
 import type { ChannelInfo } from '../../lib/pedal';
@@ -13,28 +13,23 @@ import { RangeFineTuning } from './RangeFineTuning';
 
 export const SIGNAL_LOSS_MS = 500;
 
+// Drawn in software (no GPU, or compositing off), the card's read-outs changing every frame made the whole
+// page dear to paint, in two ways. A blurred shadow on the card is blurred again for every read-out that
+// changes inside it: the card has none, its border sets it apart. And a new read-out text re-laid out the
+// page up to its root, which repositions the sticky apply bar and so repaints it and what lies under it:
+// layout and paint containment keep a reading's layout inside the card.
+// The card itself re-renders only when the profile or the signal's presence changes; the meters below take
+// the live readings themselves, so a reading re-renders them and not the card's controls.
 export function ChannelCard({ channel }: { channel: ChannelInfo }) {
   const session = useSession();
-  const { profile, dirty, loadedSlot, activeSlot } = useSessionState();
-  const live = useLive();
-  const raw = live.raw[channel.key];
-  const noSignalNow = hasNoSignal(raw, session.hasFeature('lowReadingsDisconnect'), live.received);
+  const { dirty, loadedSlot, activeSlot } = useSessionState();
+  const lowReadingsDisconnect = session.hasFeature('lowReadingsDisconnect');
+  const noSignalNow = useLiveValue((live) => hasNoSignal(live.raw[channel.key], lowReadingsDisconnect, live.received));
   const noSignal = useNoSignalShown(noSignalNow, SIGNAL_LOSS_MS);
   const showPreview = dirty || loadedSlot !== activeSlot;
-  const mapping = useInputMapping(channel.index);
-  const preview =
-    profile && showPreview
-      ? curveOutput(
-          profile.curves[channel.index],
-          raw,
-          channelValue(profile.config, channel.index, 'offset'),
-          channelValue(profile.config, channel.index, 'scale'),
-          mapping,
-        )
-      : 0;
 
   return (
-    <section data-testid={`channel-${channel.key}`} className="relative overflow-hidden rounded-xl border border-border bg-card p-5 shadow-sm">
+    <section data-testid={`channel-${channel.key}`} className="relative overflow-hidden rounded-xl border border-border bg-card p-5 [contain:layout_paint]">
       <div className={`space-y-4 transition-opacity ${noSignal ? 'opacity-40' : ''}`}>
         <header className="flex items-center justify-between gap-2">
           <h3 className="flex items-center gap-2 text-base">
@@ -52,8 +47,8 @@ export function ChannelCard({ channel }: { channel: ChannelInfo }) {
           </span>
         </header>
         <RangeFineTuning channel={channel} />
-        <Meter label="Active Output" value={live.gamepad[channel.axis]} testId={`active-output-${channel.key}`} />
-        {showPreview && <Meter label="Unapplied Output" value={preview} tone="amber" testId={`unapplied-output-${channel.key}`} />}
+        <ActiveOutput channel={channel} />
+        {showPreview && <UnappliedOutput channel={channel} />}
       </div>
       {noSignal && (
         <div className="absolute inset-0 flex items-center justify-center">
@@ -65,4 +60,26 @@ export function ChannelCard({ channel }: { channel: ChannelInfo }) {
       )}
     </section>
   );
+}
+
+function ActiveOutput({ channel }: { channel: ChannelInfo }) {
+  const value = useLiveValue((live) => live.gamepad[channel.axis]);
+  return <Meter label="Active Output" value={value} testId={`active-output-${channel.key}`} />;
+}
+
+// What the edited curve and range would output for the reading now.
+function UnappliedOutput({ channel }: { channel: ChannelInfo }) {
+  const { profile } = useSessionState();
+  const mapping = useInputMapping(channel.index);
+  const raw = useLiveValue((live) => live.raw[channel.key]);
+  const preview = profile
+    ? curveOutput(
+        profile.curves[channel.index],
+        raw,
+        channelValue(profile.config, channel.index, 'offset'),
+        channelValue(profile.config, channel.index, 'scale'),
+        mapping,
+      )
+    : 0;
+  return <Meter label="Unapplied Output" value={preview} tone="amber" testId={`unapplied-output-${channel.key}`} />;
 }

@@ -42,7 +42,9 @@ export function SetupPage() {
       <div className="absolute right-6 top-6">
         <ThemeButton />
       </div>
-      <section className="w-full max-w-md space-y-6 rounded-2xl border border-border bg-background/80 p-8 text-center shadow-xl backdrop-blur">
+      {/* No backdrop blur: over the smooth gradient it changed nothing to see, and it made the first frame
+          filter the page behind the card. */}
+      <section className="w-full max-w-md space-y-6 rounded-2xl border border-border bg-background/80 p-8 text-center shadow-xl">
         <img src="/vkt.svg" alt="Vektorik" className="mx-auto h-16 w-16" />
         <div className="space-y-2">
           <h1 className="text-2xl">VKT Pedals Configurator</h1>
