@@ -6,8 +6,10 @@ import type { ReactNode } from 'react';
 import { Button } from './Button';
 
 const overlay = 'fixed inset-0 z-40 bg-black/55';
+// No shadow: over the dark overlay it showed little, and the editors in dialogs redraw every frame, which
+// made the blurred shadow around them be drawn again every frame too.
 const content =
-  'fixed left-1/2 top-1/2 z-50 flex max-h-[90vh] w-[min(40rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 flex-col gap-4 rounded-xl border border-border bg-background p-6 shadow-2xl focus:outline-none';
+  'fixed left-1/2 top-1/2 z-50 flex max-h-[90vh] w-[min(40rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 flex-col gap-4 rounded-xl border border-border bg-background p-6 focus:outline-none';
 
 export function Dialog({
   open,
