@@ -133,9 +133,15 @@ export async function startDriver({ binary, env }) {
         return reply.value;
     }
     const inSession = (method, route, body) => request(method, `/session/${session}${route}`, body);
+    // A fetch timeout's DOMException has a read-only message: wrap it rather than lose the output to a TypeError.
     const withOutput = (error) => {
-        error.message += `\n--- driver and program output (tail) ---\n${output.slice(-4000)}`;
-        return error;
+        const text = `${error?.message ?? error}\n--- driver and program output (tail) ---\n${output.slice(-4000)}`;
+        try {
+            error.message = text;
+            return error;
+        } catch {
+            return new Error(text, { cause: error });
+        }
     };
 
     await eventually('the driver being ready', async () => (await request('GET', '/status', undefined, 2000)).ready);
