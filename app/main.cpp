@@ -1,9 +1,10 @@
-// The program entry: chooses the face (window or headless) and opens the log first.
+// The program entry: chooses the face (window, headless or command line) and opens the log first.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/cli/cli.h"
 #include "app/command_schema.h"
 #include "core/app_identity.h"
 #include "core/logger.h"
@@ -15,8 +16,10 @@
 int main(int argc, char** argv) {
     using namespace vkt::core;
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    auto parsed = parse_command_line(arguments);
     std::string program = argc > 0 ? argv[0] : "vkt-configurator";
+    // A subcommand word means the command line: one task, no window.
+    if (vkt::cli::wants_command_line(arguments)) return vkt::cli::run_command_line(arguments, program);
+    auto parsed = parse_command_line(arguments);
     switch (parsed.action) {
         case ParsedCommandLine::Action::PrintHelp: std::cout << help_text(program); return 0;
         case ParsedCommandLine::Action::PrintVersion: std::cout << kProductName << ' ' << kVersion << '\n'; return 0;

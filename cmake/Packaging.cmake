@@ -6,7 +6,8 @@
 #   lib/vkt-configurator/binaries/                      the flashing programs (cmake/FlashProgram.cmake)
 #   lib/vkt-configurator/licenses/THIRD-PARTY-NOTICES.txt
 #   lib/udev/rules.d/70-vkt-pedals.rules                the USB access rule the program itself installs
-#   share/applications, share/metainfo, share/icons/hicolor, share/man/man1, share/doc/vkt-configurator
+#   share/applications, share/metainfo, share/icons/hicolor, share/man/man1, share/doc/vkt-configurator,
+#   share/bash-completion/completions/vkt-configurator
 # The program finds its flashing program and its notices beside itself, in the build tree as when installed.
 
 set(VKT_APP_ID com.vektorik.configurator)
@@ -87,6 +88,9 @@ install(FILES ${VKT_UDEV_RULE_FILE} DESTINATION lib/udev/rules.d)
 install(FILES ${VKT_PACKAGING_DIR}/desktop/${VKT_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${VKT_PACKAGING_DIR}/desktop/${VKT_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${VKT_PACKAGING_OUT}/vkt-configurator.1.gz DESTINATION share/man/man1)
+# Bash completion of the command line's subcommands, where bash-completion looks for it on demand.
+install(FILES ${VKT_PACKAGING_DIR}/completion/vkt-configurator.bash DESTINATION share/bash-completion/completions
+        RENAME vkt-configurator)
 install(FILES ${VKT_PACKAGING_DIR}/debian/copyright ${VKT_PACKAGING_OUT}/changelog.gz
         DESTINATION share/doc/vkt-configurator)
 
@@ -132,7 +136,7 @@ set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${VKT_PACKAGING_DIR}/reload-udev.sh)
 # Folders the system already owns stay out of the package's file list.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/lib/udev /usr/lib/udev/rules.d /usr/share/applications /usr/share/metainfo /usr/share/man
-    /usr/share/man/man1 /usr/share/icons /usr/share/icons/hicolor /usr/share/doc)
+    /usr/share/man/man1 /usr/share/bash-completion /usr/share/bash-completion/completions /usr/share/icons /usr/share/icons/hicolor /usr/share/doc)
 foreach(size IN LISTS VKT_ICON_SIZES ITEMS scalable)
   set(dir /usr/share/icons/hicolor/${size})
   if(NOT size STREQUAL "scalable")

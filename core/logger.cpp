@@ -61,7 +61,7 @@ void open(const std::filesystem::path& folder, Console console) {
     std::vector<spdlog::sink_ptr> sinks;
     if (console == Console::StandardOutput)
         sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
-    else
+    else if (console == Console::StandardError)
         sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
     std::string file_problem;
     try {

@@ -18,7 +18,8 @@ inline constexpr std::size_t kRotateAtBytes = 2'000'000;
 inline constexpr std::size_t kRotatedFilesKept = 3;
 inline constexpr const char* kLogFileName = "vkt-configurator.log";
 
-enum class Console { StandardOutput, StandardError };
+// None: the file alone, for a face whose standard streams carry its own output to the user.
+enum class Console { StandardOutput, StandardError, None };
 
 // Opens the log; until then records go to standard error only. A log file that cannot be opened leaves the
 // console alone working, and says so there.

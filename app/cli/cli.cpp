@@ -1,0 +1,636 @@
+#include "app/cli/cli.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "app/app.h"
+#include "app/cli/arguments.h"
+#include "app/cli/pedal_session.h"
+#include "app/cli/profile_files.h"
+#include "app/options.h"
+#include "core/file_write.h"
+#include "core/logger.h"
+#include "core/paths.h"
+#include "pedal/hid_service.h"
+#include "pedal/protocol.h"
+#include "pedal/records_json.h"
+#include "pedal/simulated_pedal.h"
+
+namespace vkt::cli {
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void on_interrupt(int) { interrupted = true; }
+
+// Where a subcommand's answer goes: text for people, or one JSON document (or line) for scripts.
+class Output {
+public:
+    explicit Output(bool json) : json_(json) {}
+    bool json() const { return json_; }
+    void text(const std::string& line) {
+        if (!json_) std::cout << line << '\n';
+    }
+    void document(const Json& value) {
+        if (json_) std::cout << value.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
+    }
+    int fail(const Problem& problem) {
+        if (json_)
+            document({{"error", problem.message}});
+        else
+            std::cerr << "Error: " << problem.message << '\n';
+        return static_cast<int>(problem.kind);
+    }
+    int fail(Failure kind, const std::string& message) { return fail(Problem{kind, message}); }
+
+private:
+    bool json_;
+};
+
+std::string display_name(const std::string& name, int slot) {
+    std::string fallback = fmt::format("Profile {}", slot);
+    auto first = name.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || name == fallback || name == fmt::format("Preset {}", slot)) return fallback;
+    return name;
+}
+
+std::optional<int> slot_operand(const std::string& word) {
+    if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), ::isdigit)) return std::nullopt;
+    int slot = std::stoi(word);
+    if (slot < 1 || slot > 10) return std::nullopt;
+    return slot;
+}
+
+core::Outcome<std::string> read_text_file(const std::string& path, std::size_t limit, const std::string& too_large) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error) return core::Outcome<std::string>::error(fmt::format("Could not read {}: {}", path, error.message()));
+    if (size > limit) return core::Outcome<std::string>::error(too_large);
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) return core::Outcome<std::string>::error(fmt::format("Could not read {}", path));
+    return text.str();
+}
+
+Json channels_json(const ProfileData& profile, bool curves) {
+    Json channels = Json::object();
+    for (std::size_t index = 0; index < 3; ++index) {
+        if (curves)
+            channels[kChannelKeys[index]] = std::vector<std::uint16_t>(profile.curves[index].begin(), profile.curves[index].end());
+        else
+            channels[kChannelKeys[index]] = {{"offset", profile.calibration[index].offset},
+                                             {"scale", profile.calibration[index].scale}};
+    }
+    return channels;
+}
+
+// ---- devices -------------------------------------------------------------------------------------------------
+
+int devices(PedalSession& session, Output& out) {
+    auto scan = session.call("scan_for_devices");
+    if (!scan.ok()) return out.fail(Failure::Failed, "The USB devices could not be listed: " + scan.error_text());
+    Json listed = Json::array();
+    bool found = false;
+    for (const auto& device : scan.value()) {
+        bool is_pedal = device.value("vid", 0) == pedal::kPedalVendorId && device.value("pid", 0) == pedal::kPedalProductId;
+        found = found || is_pedal;
+        Json entry = device;
+        entry["pedal"] = is_pedal;
+        listed.push_back(entry);
+    }
+    Json access{{"canOpen", nullptr}, {"problem", nullptr}, {"fix", nullptr}};
+    if (found) {
+        auto connected = session.call("connect_device", {{"vid", pedal::kPedalVendorId}, {"pid", pedal::kPedalProductId}});
+        access["canOpen"] = connected.ok();
+        if (!connected.ok()) {
+            access["problem"] = connected.error_text();
+            auto status = session.call("usb_access_status");
+            if (status.ok() && status.value().contains("manualCommands")) access["fix"] = status.value()["manualCommands"];
+        }
+    }
+    out.document({{"devices", listed}, {"pedalFound", found}, {"access", access}});
+    if (!out.json()) {
+        if (listed.empty()) out.text("No USB devices of the pedal's maker.");
+        for (const auto& device : listed)
+            out.text(fmt::format("{:04x}:{:04x}  {} {}{}{}", device["vid"].get<int>(), device["pid"].get<int>(),
+                                 device["manufacturer"].get<std::string>(), device["product"].get<std::string>(),
+                                 device["serial_number"].get<std::string>().empty()
+                                     ? ""
+                                     : " (serial " + device["serial_number"].get<std::string>() + ")",
+                                 device["pedal"].get<bool>() ? "  [VKT pedal]" : ""));
+        if (!found) {
+            std::cerr << "No VKT pedal is connected.\n";
+        } else if (access["canOpen"].get<bool>()) {
+            out.text("This user may open the pedal.");
+        } else {
+            out.text("This user may not open the pedal: " + access["problem"].get<std::string>());
+            if (access["fix"].is_string()) out.text("To allow it, run:\n" + access["fix"].get<std::string>());
+        }
+    }
+    if (!found) return kExitNoPedal;
+    return access["canOpen"].get<bool>() ? kExitDone : kExitFailed;
+}
+
+// ---- info ----------------------------------------------------------------------------------------------------
+
+int info(PedalSession& session, Output& out) {
+    auto firmware = session.call("read_firmware_info");
+    if (!firmware.ok()) return out.fail(Failure::Failed, firmware.error_text());
+    auto uid = session.pedal_uid();
+    auto active = session.active_profile();
+    if (!active) return out.fail(active.problem);
+    auto name = session.read_name(*active.value);
+    std::string version = session.firmware_version();
+    static const std::vector<std::pair<const char*, const char*>> kFeatures = {
+        {"brakeZeroOnPedal", "1.1.0"}, {"brakeLinearization", "1.1.0"}, {"inputDiagnostics", "1.2.0"},
+        {"inputResponse", "1.2.0"},    {"lowReadingsDisconnect", "1.2.0"}};
+    Json features = Json::array();
+    for (const auto& [feature, since] : kFeatures)
+        if (session.has_feature_since(since)) features.push_back(feature);
+    const Json& report = firmware.value();
+    Json firmware_json{{"version", version}, {"reported", report.is_object()}};
+    if (report.is_object()) {
+        firmware_json["buildId"] = report["buildId"];
+        firmware_json["signingKey"] = report["signingKey"];
+        firmware_json["minApp"] = fmt::format("{}.{}", report["minAppMajor"].get<int>(), report["minAppMinor"].get<int>());
+    }
+    std::string shown_name = display_name(name ? *name.value : "", *active.value);
+    out.document({{"pedalUid", uid ? Json(*uid) : Json()},
+                  {"firmware", firmware_json},
+                  {"activeProfile", {{"slot", *active.value}, {"name", shown_name}}},
+                  {"features", features}});
+    out.text(fmt::format("Pedal:          {}", uid ? *uid : "(its id did not read)"));
+    if (report.is_object())
+        out.text(fmt::format("Firmware:       {} (build {}, key {}, needs configurator {}+)", version,
+                             report["buildId"].get<std::string>(),
+                             report["signingKey"].is_string() ? report["signingKey"].get<std::string>() : "not named",
+                             firmware_json["minApp"].get<std::string>()));
+    else
+        out.text(fmt::format("Firmware:       {} (the pedal does not report its version)", version));
+    out.text(fmt::format("Active profile: P{} ({})", *active.value, shown_name));
+    std::vector<std::string> feature_names;
+    for (const auto& feature : features) feature_names.push_back(feature.get<std::string>());
+    out.text(fmt::format("Features:       {}", feature_names.empty() ? "none" : fmt::format("{}", fmt::join(feature_names, ", "))));
+    return kExitDone;
+}
+
+// ---- live ----------------------------------------------------------------------------------------------------
+
+std::string bar(double fraction, int width) {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    int filled = static_cast<int>(fraction * width + 0.5);
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(width - filled), '.') + "]";
+}
+
+int live(PedalSession& session, Output& out, const Arguments& arguments) {
+    long count = -1;
+    if (arguments.has("--once")) count = 1;
+    if (arguments.has("--count")) {
+        const std::string& value = arguments.options.at("--count");
+        char* end = nullptr;
+        count = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || count < 1) return out.fail(Failure::Usage, "--count takes a whole number above 0");
+    }
+    bool terminal = isatty(STDOUT_FILENO) && !out.json();
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    auto first_error = std::chrono::steady_clock::time_point{};
+    bool in_error = false;
+    bool drawn = false;
+    long shown = 0;
+    while (!interrupted && (count < 0 || shown < count)) {
+        auto values = session.call("read_live_values");
+        if (!values.ok()) {
+            std::string error = values.error_text();
+            // An empty input queue only means the pedal has not sent its next report yet.
+            if (error.find("No data received") != std::string::npos) continue;
+            auto now = std::chrono::steady_clock::now();
+            if (!in_error) {
+                in_error = true;
+                first_error = now;
+            }
+            if (now - first_error >= std::chrono::milliseconds(2000)) {
+                if (drawn) std::cout << '\n';
+                return out.fail(Failure::NoPedal, "The pedal stopped answering: " + error);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        in_error = false;
+        const Json& raw = values.value()["raw"];
+        const Json& axes = values.value()["gamepad"];
+        Json reading = Json::object();
+        for (std::size_t index = 0; index < 3; ++index)
+            reading[kChannelKeys[index]] = {{"raw", raw[fmt::format("ch{}", index + 1)]},
+                                            {"output", axes[fmt::format("axis_{}", index + 1)]}};
+        ++shown;
+        if (out.json()) {
+            out.document(reading);
+        } else {
+            std::string block;
+            if (terminal && drawn) block += "\x1b[3F";  // back to the first channel's line
+            for (std::size_t index = 0; index < 3; ++index) {
+                const Json& channel = reading[kChannelKeys[index]];
+                auto output = channel["output"].get<std::uint32_t>();
+                block += fmt::format("{:<9}raw {:>8}  out {:>5} {} {:>3}%{}\n", kChannelLabels[index],
+                                     channel["raw"].get<std::uint32_t>(), output, bar(output / 65535.0, 30),
+                                     static_cast<int>(output * 100.0 / 65535.0 + 0.5), terminal ? "\x1b[K" : "");
+            }
+            if (!terminal && count != 1) block += '\n';
+            std::cout << block << std::flush;
+            drawn = true;
+        }
+        if (count < 0 || shown < count) std::this_thread::sleep_for(std::chrono::milliseconds(terminal ? 50 : 100));
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return kExitDone;
+}
+
+// ---- profile ---------------------------------------------------------------------------------------------------
+
+int profile_list(PedalSession& session, Output& out) {
+    auto active = session.active_profile();
+    if (!active) return out.fail(active.problem);
+    Json profiles = Json::array();
+    for (int slot = 1; slot <= 10; ++slot) {
+        auto name = session.read_name(slot);
+        // As the interface does, a name that does not read shows the default.
+        std::string stored = name ? *name.value : "";
+        profiles.push_back({{"slot", slot},
+                            {"name", stored},
+                            {"displayName", display_name(stored, slot)},
+                            {"active", slot == *active.value}});
+    }
+    out.document({{"active", *active.value}, {"profiles", profiles}});
+    for (const auto& profile : profiles)
+        out.text(fmt::format("{} P{:<2}  {}", profile["active"].get<bool>() ? "*" : " ", profile["slot"].get<int>(),
+                             profile["displayName"].get<std::string>()));
+    return kExitDone;
+}
+
+int profile_show(PedalSession& session, Output& out, int slot) {
+    auto profile = session.read_profile(slot);
+    if (!profile) return out.fail(profile.problem);
+    auto name = session.read_name(slot);
+    if (!name) return out.fail(name.problem);
+    auto active = session.active_profile();
+    if (!active) return out.fail(active.problem);
+    out.document({{"slot", slot},
+                  {"name", *name.value},
+                  {"displayName", display_name(*name.value, slot)},
+                  {"active", slot == *active.value},
+                  {"calibration", channels_json(*profile.value, false)},
+                  {"curves", channels_json(*profile.value, true)}});
+    out.text(fmt::format("P{} {}{}", slot, display_name(*name.value, slot), slot == *active.value ? " (active)" : ""));
+    for (std::size_t index = 0; index < 3; ++index) {
+        const auto& calibration = profile.value->calibration[index];
+        out.text(fmt::format("  {:<9}calibration: start {}, range {}", kChannelLabels[index], calibration.offset,
+                             calibration.scale));
+        out.text(fmt::format("  {:<9}curve: {}", "", fmt::join(profile.value->curves[index], " ")));
+    }
+    return kExitDone;
+}
+
+int profile_activate(PedalSession& session, Output& out, int slot) {
+    auto done = session.activate(slot);
+    if (!done) return out.fail(done.problem);
+    out.document({{"activeProfile", slot}});
+    out.text(fmt::format("Profile {} is now active.", slot));
+    return kExitDone;
+}
+
+int profile_export(PedalSession& session, Output& out, int slot, const std::string& path, bool with_calibration) {
+    auto profile = session.read_profile(slot);
+    if (!profile) return out.fail(profile.problem);
+    auto name = session.read_name(slot);
+    if (!name) return out.fail(name.problem);
+    ProfileFileAbout about{display_name(*name.value, slot), iso_time_now(), session.pedal_uid(), session.firmware_version()};
+    std::string text = profile_file_text(*profile.value, with_calibration, about);
+    if (auto problem = core::write_whole_file(path, text)) return out.fail(Failure::Failed, *problem);
+    out.document({{"file", path}, {"slot", slot}, {"withCalibration", with_calibration}});
+    out.text(fmt::format("Wrote profile {} ({}) to {}.", slot, about.profile_name, path));
+    return kExitDone;
+}
+
+// What the import note says about the file's calibrations and this pedal.
+std::string origin_note(const ImportedProfile& imported, const std::optional<std::string>& uid, const std::string& firmware) {
+    if (!imported.pedal_uid) return "The file doesn't say which pedal these calibrations were measured on. They only fit that pedal.";
+    if (!uid) return "This pedal's id did not read, so it can't be told whether the calibrations were measured on it.";
+    if (*uid != *imported.pedal_uid) return "The calibrations were measured on another pedal: they don't fit this one.";
+    if (imported.firmware && *imported.firmware != firmware)
+        return fmt::format("Measured on this pedal, with firmware {} (it now runs {}).", *imported.firmware, firmware);
+    return "Measured on this pedal.";
+}
+
+int profile_import(PedalSession& session, Output& out, const std::string& path, int slot, bool apply, bool with_calibration) {
+    // The file is read and checked before the pedal is opened, so that a refused file cannot touch it.
+    auto text = read_text_file(path, kProfileFileMaxBytes, std::string(kTooLarge));
+    if (!text) return out.fail(Failure::Failed, text.error());
+    auto imported = read_profile_file(*text);
+    if (!imported) return out.fail(Failure::Failed, imported.error());
+    if (!imported->has_curve() && !(with_calibration && imported->has_calibration()))
+        return out.fail(Failure::Failed, with_calibration ? "The file holds no curve and no calibration."
+                                                          : "The file holds no curve (add --with-calibration to take "
+                                                            "its calibrations).");
+    auto connected = session.connect();
+    if (!connected) return out.fail(connected.problem);
+    auto current = session.read_profile(slot);
+    if (!current) return out.fail(current.problem);
+    ProfileData merged = with_import(*current.value, *imported, with_calibration);
+    auto written = session.write_profile(slot, merged, apply);
+    if (!written) return out.fail(written.problem);
+    Json curves = Json::array();
+    Json calibrations = Json::array();
+    for (std::size_t index = 0; index < 3; ++index) {
+        if (imported->curves[index]) curves.push_back(kChannelKeys[index]);
+        if (with_calibration && imported->calibrations[index]) calibrations.push_back(kChannelKeys[index]);
+    }
+    std::optional<std::string> note;
+    if (!calibrations.empty()) note = origin_note(*imported, session.pedal_uid(), session.firmware_version());
+    out.document({{"slot", slot}, {"active", apply}, {"curves", curves}, {"calibrations", calibrations},
+                  {"note", note ? Json(*note) : Json()}});
+    std::vector<std::string> parts;
+    for (const auto& key : curves) parts.push_back(key.get<std::string>() + " curve");
+    for (const auto& key : calibrations) parts.push_back(key.get<std::string>() + " calibration");
+    out.text(fmt::format("Stored the {} in profile {} and read them back{}.", fmt::join(parts, ", "), slot,
+                         apply ? "; it is now the active profile" : ""));
+    if (note) out.text(*note);
+    return kExitDone;
+}
+
+// ---- backup and restore ------------------------------------------------------------------------------------------
+
+int backup(PedalSession& session, Output& out, const std::string& path) {
+    PedalBackup saved;
+    saved.created_at = iso_time_now();
+    saved.pedal_uid = session.pedal_uid();
+    saved.firmware = session.firmware_version();
+    auto active = session.active_profile();
+    if (!active) return out.fail(active.problem);
+    saved.active_profile = *active.value;
+    for (int slot = 1; slot <= 10; ++slot) {
+        auto profile = session.read_profile(slot);
+        if (!profile) return out.fail(Failure::Failed, fmt::format("Profile {} didn't read: {}", slot, profile.problem.message));
+        auto name = session.read_name(slot);
+        if (!name) return out.fail(Failure::Failed, fmt::format("Profile {}'s name didn't read: {}", slot, name.problem.message));
+        saved.slots.push_back({slot, *name.value, *profile.value});
+    }
+    if (session.has_feature_since("1.1.0")) {
+        auto zero = session.call("read_brake_zero");
+        if (!zero.ok()) return out.fail(Failure::Failed, "The brake zero didn't read: " + zero.error_text());
+        saved.brake_zero = zero.value().get<std::uint32_t>();
+        auto table = session.call("read_brake_linearization");
+        if (!table.ok()) return out.fail(Failure::Failed, "The brake linearization didn't read: " + table.error_text());
+        saved.brake_linearization = table.value();
+    }
+    if (session.has_feature_since("1.2.0")) {
+        auto response = session.call("read_input_response");
+        if (!response.ok()) return out.fail(Failure::Failed, "The input response didn't read: " + response.error_text());
+        saved.input_response = response.value();
+    }
+    if (auto problem = core::write_whole_file(path, backup_text(saved) + "\n", 0600)) return out.fail(Failure::Failed, *problem);
+    Json parts = Json::array({"profiles", "names", "activeProfile"});
+    if (saved.brake_zero) parts.push_back("brakeZero");
+    if (saved.brake_linearization) parts.push_back("brakeLinearization");
+    if (saved.input_response) parts.push_back("inputResponse");
+    out.document({{"file", path}, {"pedalUid", saved.pedal_uid ? Json(*saved.pedal_uid) : Json()},
+                  {"firmware", saved.firmware ? Json(*saved.firmware) : Json()}, {"parts", parts}});
+    out.text(fmt::format("Backed up the ten profiles{}{}{} of pedal {} to {}.",
+                         saved.brake_zero ? ", the brake zero" : "",
+                         saved.brake_linearization ? ", the brake linearization" : "",
+                         saved.input_response ? ", the input response" : "", saved.pedal_uid.value_or("(no id)"), path));
+    return kExitDone;
+}
+
+int restore(PedalSession& session, Output& out, const Arguments& arguments, const std::string& path) {
+    auto text = read_text_file(path, kBackupMaxBytes, "The file is too large to be a backup (more than 4 MB).");
+    if (!text) return out.fail(Failure::Failed, text.error());
+    auto saved = read_backup(*text);
+    if (!saved) return out.fail(Failure::Failed, saved.error());
+    std::vector<int> slots;
+    bool whole = !arguments.has("--slots");
+    if (whole) {
+        for (const auto& slot : saved->slots) slots.push_back(slot.slot);
+    } else {
+        auto listed = parse_slot_list(arguments.options.at("--slots"));
+        if (!listed) return out.fail(Failure::Usage, "--slots: " + listed.error());
+        slots = *listed;
+    }
+    auto slot_in_backup = [&](int slot) -> const PedalBackup::Slot* {
+        for (const auto& entry : saved->slots)
+            if (entry.slot == slot) return &entry;
+        return nullptr;
+    };
+    for (int slot : slots)
+        if (!slot_in_backup(slot)) return out.fail(Failure::Failed, fmt::format("The backup holds no profile {}.", slot));
+    // The pedal-wide settings pass the commands' own argument checks and value checks before anything is sent.
+    if (whole) {
+        if (saved->brake_zero && session.refusal("write_brake_zero", {{"zeroRaw", *saved->brake_zero}}))
+            return out.fail(Failure::Failed, "The backup's brake zero is not one the pedal takes.");
+        if (saved->brake_linearization) {
+            if (auto refused = session.refusal("write_brake_linearization", {{"linearization", *saved->brake_linearization}}))
+                return out.fail(Failure::Failed, "The backup's brake linearization is not one the pedal takes: " + *refused);
+            auto encoded = pedal::protocol::encode_brake_linearization(pedal::brake_linearization_from_json(*saved->brake_linearization));
+            if (!encoded) return out.fail(Failure::Failed, "The backup's brake linearization: " + encoded.error());
+        }
+        if (saved->input_response) {
+            if (auto refused = session.refusal("write_input_response", {{"response", *saved->input_response}}))
+                return out.fail(Failure::Failed, "The backup's input response is not one the pedal takes: " + *refused);
+            auto encoded = pedal::protocol::encode_input_response(pedal::input_response_from_json(*saved->input_response));
+            if (!encoded) return out.fail(Failure::Failed, "The backup's input response: " + encoded.error());
+        }
+    }
+
+    auto connected = session.connect();
+    if (!connected) return out.fail(connected.problem);
+    auto uid = session.pedal_uid();
+    if (saved->pedal_uid && uid && *saved->pedal_uid != *uid && !arguments.has("--any-pedal"))
+        return out.fail(Failure::Failed,
+                        fmt::format("The backup was made from pedal {}, and this is pedal {}. Its calibrations only fit "
+                                    "that pedal; add --any-pedal to restore it anyway.",
+                                    *saved->pedal_uid, *uid));
+    if (whole) {
+        if ((saved->brake_zero || saved->brake_linearization) && !session.has_feature_since("1.1.0"))
+            return out.fail(Failure::Failed, fmt::format("This pedal's firmware ({}) stores no brake zero or brake "
+                                                         "linearization; restore the profiles alone with --slots 1-10.",
+                                                         session.firmware_version()));
+        if (saved->input_response && !session.has_feature_since("1.2.0"))
+            return out.fail(Failure::Failed, fmt::format("This pedal's firmware ({}) stores no input response; restore "
+                                                         "the profiles alone with --slots 1-10.",
+                                                         session.firmware_version()));
+    }
+
+    Json restored = Json::array();
+    auto stopped = [&](const Problem& problem) {
+        std::string done = restored.empty()
+                               ? "nothing was restored"
+                               : fmt::format("profiles {} were restored", fmt::join(restored.get<std::vector<int>>(), ", "));
+        return out.fail(problem.kind, fmt::format("{} ({} before this).", problem.message, done));
+    };
+    for (int slot : slots) {
+        const auto* entry = slot_in_backup(slot);
+        auto written = session.write_profile(slot, entry->profile, false);
+        if (!written) return stopped(written.problem);
+        auto named = session.write_name(slot, entry->name);
+        if (!named) return stopped(named.problem);
+        restored.push_back(slot);
+    }
+    Json settings = Json::array();
+    if (whole) {
+        // Each setting is written, then read back and compared with the backup.
+        auto write_and_compare = [&](const char* write, const char* key, const Json& value, const char* read,
+                                     const char* label) -> std::optional<Problem> {
+            auto written = session.call(write, {{key, value}});
+            if (!written.ok()) return Problem{Failure::Failed, fmt::format("The {} was refused: {}", label, written.error_text())};
+            auto kept = session.call(read);
+            if (!kept.ok()) return Problem{Failure::Failed, fmt::format("The {} didn't read back: {}", label, kept.error_text())};
+            // Compared as values: a backup written by hand may list the keys in another order.
+            if (nlohmann::json::parse(kept.value().dump()) != nlohmann::json::parse(value.dump())) return Problem{Failure::Failed, fmt::format("The pedal didn't keep the {}", label)};
+            return std::nullopt;
+        };
+        if (saved->brake_zero) {
+            if (auto problem = write_and_compare("write_brake_zero", "zeroRaw", *saved->brake_zero, "read_brake_zero", "brake zero"))
+                return stopped(*problem);
+            settings.push_back("brakeZero");
+        }
+        if (saved->brake_linearization) {
+            if (auto problem = write_and_compare("write_brake_linearization", "linearization", *saved->brake_linearization,
+                                                 "read_brake_linearization", "brake linearization"))
+                return stopped(*problem);
+            settings.push_back("brakeLinearization");
+        }
+        if (saved->input_response) {
+            if (auto problem = write_and_compare("write_input_response", "response", *saved->input_response,
+                                                 "read_input_response", "input response"))
+                return stopped(*problem);
+            settings.push_back("inputResponse");
+        }
+        auto activated = session.activate(saved->active_profile);
+        if (!activated) return stopped(activated.problem);
+        settings.push_back("activeProfile");
+    }
+    out.document({{"file", path}, {"profiles", restored}, {"settings", settings}});
+    std::vector<int> restored_slots = restored.get<std::vector<int>>();
+    out.text(fmt::format("Restored profiles {}{} from {}, and read everything back.", fmt::join(restored_slots, ", "),
+                         whole ? " and the pedal-wide settings" : "", path));
+    return kExitDone;
+}
+
+// ---- the simulated pedal's memory ------------------------------------------------------------------------------
+
+// With --simulated-pedal-memory the simulated pedal keeps what it stores between runs of the command line, as a
+// real pedal does: every report it took is replayed at start and the whole list written back at the end.
+void replay_memory(pedal::SimulatedPedal& pedal, const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t at = 0; at + 1 < line.size(); at += 2)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(line.substr(at, 2), nullptr, 16)));
+        if (!bytes.empty()) (void)pedal.receive_feature_report(pedal.connection_count(), bytes);
+    }
+}
+
+void keep_memory(const pedal::SimulatedPedal& pedal, const std::string& path) {
+    std::string text;
+    for (const auto& report : pedal.taken_sends()) {
+        for (auto byte : report) text += fmt::format("{:02x}", byte);
+        text += '\n';
+    }
+    if (auto problem = core::write_whole_file(path, text))
+        core::log::warn("cli", "The simulated pedal's memory was not kept: {}", *problem);
+}
+
+int run_subcommand(PedalSession& session, Output& out, const Arguments& arguments) {
+    const auto& words = arguments.words;
+    const std::string& command = words[0];
+    if (command == "devices") return devices(session, out);
+    // Commands that read a file check it before the pedal is opened.
+    if (command == "restore") return restore(session, out, arguments, words[1]);
+    bool importing = command == "profile" && words[1] == "import";
+    std::optional<int> slot;
+    if (command == "profile" && words[1] != "list") {
+        slot = slot_operand(importing ? words[3] : words[2]);
+        if (!slot) return out.fail(Failure::Usage, "the profile must be a number from 1 to 10");
+    }
+    if (importing) return profile_import(session, out, words[2], *slot, arguments.has("--apply"), arguments.has("--with-calibration"));
+    auto connected = session.connect();
+    if (!connected) return out.fail(connected.problem);
+    if (command == "info") return info(session, out);
+    if (command == "live") return live(session, out, arguments);
+    if (command == "backup") return backup(session, out, words[1]);
+    const std::string& action = words[1];
+    if (action == "list") return profile_list(session, out);
+    if (action == "show") return profile_show(session, out, *slot);
+    if (action == "activate") return profile_activate(session, out, *slot);
+    return profile_export(session, out, *slot, words[3], arguments.has("--with-calibration"));
+}
+
+}  // namespace
+
+bool wants_command_line(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& word) { return !word.empty() && word[0] != '-'; });
+}
+
+int run_command_line(const std::vector<std::string>& words, const std::string& program) {
+    auto usage = [&](const std::string& problem) {
+        std::cerr << program << ": " << problem << "\nTry '" << program << " --help'.\n";
+        return kExitUsage;
+    };
+    auto parsed = parse_arguments(words);
+    if (!parsed.arguments) return usage(parsed.problem);
+    const Arguments& arguments = *parsed.arguments;
+    if (arguments.help) {
+        auto help = help_for(arguments.words, program);
+        if (!help) return usage(fmt::format("unknown command \"{}\"", arguments.words[0]));
+        std::cout << *help;
+        return kExitDone;
+    }
+    if (auto problem = usage_problem(arguments)) return usage(*problem);
+    auto program_options = core::parse_command_line(arguments.program_options);
+    if (program_options.action != core::ParsedCommandLine::Action::Run) return usage(program_options.problem);
+    core::Options options = program_options.options;
+    options.headless = true;
+
+    // The standard streams carry the answer; the log goes to its file alone.
+    core::log::open(core::log_dir(), core::log::Console::None);
+    core::log::info("app", "Command line: {}", fmt::join(words, " "));
+    auto backend = core::make_hid_backend(options);
+    std::shared_ptr<pedal::SimulatedPedal> simulated;
+    if (auto* simulated_backend = dynamic_cast<pedal::SimulatedBackend*>(backend.get()))
+        simulated = simulated_backend->shared_pedal();
+    if (simulated && arguments.simulated_memory) replay_memory(*simulated, *arguments.simulated_memory);
+
+    int status = kExitFailed;
+    {
+        core::NoDesktop desktop;
+        core::App app(options, desktop, backend);
+        PedalSession session(app);
+        Output out(arguments.json);
+        try {
+            status = run_subcommand(session, out, arguments);
+        } catch (const std::exception& error) {
+            core::log::error("cli", "The command stopped: {}", error.what());
+            status = out.fail(Failure::Failed, fmt::format("The command stopped unexpectedly: {}", error.what()));
+        }
+        std::cout << std::flush;
+        app.commands().wait_idle();
+        app.begin_exit();
+    }
+    if (simulated && arguments.simulated_memory) keep_memory(*simulated, *arguments.simulated_memory);
+    core::log::close();
+    return status;
+}
+
+}  // namespace vkt::cli

@@ -1,0 +1,72 @@
+// The command line's conversation with the pedal: every step is a call of a registered command, made through
+// the same command host the other faces use, so that argument checks and the commands' own rules apply
+// unchanged. What the interface does on top of the commands (reading back what was written and saying what
+// the pedal did not keep) is done here, in the same order and with the same tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "app/cli/profile_files.h"
+#include "core/command_result.h"
+#include "core/json.h"
+
+namespace vkt::cli {
+
+// What became of a subcommand; the exit status follows from the kind.
+enum class Failure { Failed = 1, Usage = 2, NoPedal = 3 };
+
+struct Problem {
+    Failure kind = Failure::Failed;
+    std::string message;
+};
+
+template <typename T>
+struct Step {
+    std::optional<T> value;
+    Problem problem;
+    explicit operator bool() const { return value.has_value(); }
+    static Step ok(T result) { return Step{std::move(result), {}}; }
+    static Step fail(Failure kind, std::string message) { return Step{std::nullopt, {kind, std::move(message)}}; }
+    static Step fail(Problem problem) { return Step{std::nullopt, std::move(problem)}; }
+};
+
+class PedalSession {
+public:
+    explicit PedalSession(core::App& app) : app_(app) {}
+
+    // Calls a registered command and waits for its answer. `on_channel` receives the messages of the
+    // command's channel arguments, in the order they were sent.
+    core::CommandResult call(const std::string& name, Json args = Json::object(),
+                             std::function<void(const Json&)> on_channel = {});
+    // The refusal the registry gives these arguments, or nothing.
+    std::optional<std::string> refusal(const std::string& name, const Json& args) const;
+
+    // Finds the pedal on USB and opens it; failures are "no pedal" (exit 3).
+    Step<bool> connect();
+
+    Step<ProfileData> read_profile(int slot);
+    Step<std::string> read_name(int slot);
+    Step<int> active_profile();
+    // The pedal identifier (hex, capitals) and the firmware version ("1.0.0" when the pedal does not say).
+    std::optional<std::string> pedal_uid();
+    std::string firmware_version();
+    bool has_feature_since(const std::string& version);
+
+    // Writes the calibration and the curves of `slot`, makes it the active profile when asked, waits for the
+    // pedal to store them and reads everything back. The failure says what the pedal did not keep.
+    Step<bool> write_profile(int slot, const ProfileData& profile, bool make_active);
+    Step<bool> activate(int slot);
+    // Writes the name and reads it back; the failure says what the pedal kept instead.
+    Step<bool> write_name(int slot, const std::string& name);
+
+private:
+    core::App& app_;
+    std::optional<Json> firmware_info_;
+    bool firmware_read_ = false;
+};
+
+}  // namespace vkt::cli
