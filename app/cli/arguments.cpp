@@ -111,7 +111,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& words) {
             if (valued.count(name)) {
                 if (equals != std::string::npos) {
                     arguments.options[name] = word.substr(equals + 1);
-                } else if (index + 1 < words.size()) {
+                } else if (index + 1 < words.size() && !words[index + 1].starts_with("--")) {
                     arguments.options[name] = words[++index];
                 } else {
                     return {std::nullopt, fmt::format("{} needs a value", name)};
@@ -165,7 +165,8 @@ std::optional<std::string> help_for(const std::vector<std::string>& words, const
     }
     bool profile = !words.empty() && words[0] == "profile";
     if (!words.empty() && !profile) return std::nullopt;
-    std::string text = fmt::format("Usage: {} [--simulated-pedal] COMMAND [ARGUMENTS] [--json]\n\nCommands:\n", program);
+    std::string text = profile ? fmt::format("Usage: {} profile ACTION [ARGUMENTS] [--json]\n\nActions:\n", program)
+                               : fmt::format("Usage: {} [--simulated-pedal] COMMAND [ARGUMENTS] [--json]\n\nCommands:\n", program);
     for (const auto& form : forms()) {
         if (profile && !form.name.starts_with("profile ")) continue;
         text += fmt::format("  {:<52} {}\n", usage_line(form, "").substr(1), form.summary);
