@@ -51,6 +51,13 @@ const std::vector<Form>& forms() {
          "  --slots LIST  only these profiles, for example 1,3-5 (the pedal-wide settings and the active\n"
          "                profile are then left as they are)\n"
          "  --any-pedal   restore a backup made from another pedal (its calibrations only fit that pedal)\n"},
+        {"firmware list", {}, 0, {}, {}, "the firmware this pedal can install, from the signed list",
+         "Lists the firmware in the maker's signed list that fits this pedal (its signing key) and this\n"
+         "configurator, newest first, with the recommended one and the one on the pedal.\n"},
+        {"firmware update", {"VERSION"}, 1, {}, {}, "install the recommended firmware, or VERSION",
+         "Downloads and checks the firmware, switches the pedal to update mode, writes it with a progress bar,\n"
+         "waits for the pedal to restart and checks the version it reports. Without VERSION, installs the\n"
+         "recommended firmware unless the pedal already has it. Keep the pedal plugged in.\n"},
     };
     return table;
 }
@@ -140,6 +147,9 @@ std::optional<std::string> usage_problem(const Arguments& arguments) {
         if (!arguments.words.empty() && (arguments.words[0] == "profile"))
             return arguments.words.size() < 2 ? "profile needs one of: list, show, activate, export, import"
                                               : fmt::format("profile has no subcommand \"{}\"", arguments.words[1]);
+        if (!arguments.words.empty() && (arguments.words[0] == "firmware"))
+            return arguments.words.size() < 2 ? "firmware needs one of: list, update"
+                                              : fmt::format("firmware has no subcommand \"{}\"", arguments.words[1]);
         return fmt::format("unknown command \"{}\"", arguments.words.empty() ? "" : arguments.words[0]);
     }
     std::size_t operands = arguments.words.size() - used;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "app/cli/pedal_session.h"
 #include "app/cli/profile_files.h"
 #include "app/options.h"
+#include "core/app_identity.h"
 #include "core/file_write.h"
 #include "core/logger.h"
 #include "core/paths.h"
@@ -526,6 +528,240 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
     return kExitDone;
 }
 
+// ---- firmware ------------------------------------------------------------------------------------------------
+
+std::array<int, 3> version_numbers(const std::string& text) {
+    std::array<int, 3> parts{-1, -1, -1};
+    int read = std::sscanf(text.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
+    if (read == 2) parts[2] = 0;
+    return parts;
+}
+
+bool is_version(const std::string& text) {
+    auto parts = version_numbers(text);
+    return parts[0] >= 0 && parts[1] >= 0 && parts[2] >= 0;
+}
+
+struct Installed {
+    std::string version;
+    std::optional<std::string> build_id;
+    std::string signing_key;
+};
+
+Installed installed_firmware(PedalSession& session) {
+    auto info = session.call("read_firmware_info");
+    Installed installed{session.firmware_version(), std::nullopt, "dev"};
+    if (info.ok() && info.value().is_object()) {
+        const Json& report = info.value();
+        installed.version = fmt::format("{}.{}.{}", report["major"].get<int>(), report["minor"].get<int>(), report["patch"].get<int>());
+        if (report["buildId"].is_string() && !report["buildId"].get<std::string>().empty())
+            installed.build_id = report["buildId"].get<std::string>();
+        if (report["signingKey"].is_string()) installed.signing_key = report["signingKey"].get<std::string>();
+    }
+    return installed;
+}
+
+// The firmware this pedal may take, newest first, as the interface lists it: the pedal's signing key, the
+// released channels (beta when chosen), from the oldest supported firmware on, and not needing a newer
+// configurator than this one.
+Json firmware_choices(const Json& catalogue, const Installed& installed) {
+    bool beta = catalogue.value("betaReleases", false);
+    auto allowed = [&](const std::string& channel) { return channel == "stable" || channel == "staged" || (beta && channel == "beta"); };
+    std::vector<Json> kept;
+    std::set<std::string> seen;
+    for (const auto& entry : catalogue.value("entries", Json::array())) {
+        std::string key = entry.value("signingKey", Json()).is_string() ? entry["signingKey"].get<std::string>() : "dev";
+        std::string version = entry.value("version", "");
+        std::string min_app = entry.value("minApp", "");
+        if (key != installed.signing_key || !is_version(version) || !is_version(min_app) || !allowed(entry.value("channel", "")) ||
+            version_numbers(version) < version_numbers("1.0.0"))
+            continue;
+        if (!seen.insert(entry.value("sha256", "")).second) continue;
+        kept.push_back(entry);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Json& a, const Json& b) {
+        auto va = version_numbers(a["version"].get<std::string>());
+        auto vb = version_numbers(b["version"].get<std::string>());
+        if (va != vb) return va > vb;
+        auto released = [](const Json& entry) { auto c = entry.value("channel", ""); return c == "stable" || c == "staged"; };
+        return released(a) && !released(b);
+    });
+    Json choices = Json::array();
+    bool recommended = false;
+    for (const auto& entry : kept) {
+        if (version_numbers(entry["minApp"].get<std::string>()) > version_numbers(std::string(core::kVersion))) continue;
+        Json choice = entry;
+        std::optional<std::string> build = entry.value("buildId", Json()).is_string() ? std::optional(entry["buildId"].get<std::string>()) : std::nullopt;
+        choice["installed"] = entry["version"] == installed.version && (!build || !installed.build_id || *build == *installed.build_id);
+        choice["recommended"] = !recommended;
+        recommended = true;
+        choices.push_back(choice);
+    }
+    return choices;
+}
+
+std::string size_text(std::uint64_t bytes) {
+    if (bytes >= 1048576) return fmt::format("{:.1f} MB", bytes / 1048576.0);
+    return fmt::format("{} KB", static_cast<std::uint64_t>(bytes / 1024.0 + 0.5));
+}
+
+// A progress bar redrawn in place on a terminal; elsewhere a line per tenth.
+class ProgressLine {
+public:
+    ProgressLine(bool shown, std::string label) : shown_(shown), terminal_(isatty(STDOUT_FILENO)), label_(std::move(label)) {}
+    void update(int percent) {
+        if (!shown_ || percent == last_) return;
+        if (!terminal_ && percent / 10 == last_ / 10 && percent != 100) return;
+        last_ = percent;
+        std::cout << (terminal_ ? "\r" : "") << fmt::format("{:<24} {} {:>3}%", label_, bar(percent / 100.0, 30), percent)
+                  << (terminal_ ? "\x1b[K" : "\n") << std::flush;
+    }
+    void finish() {
+        if (shown_ && terminal_ && last_ >= 0) std::cout << '\n';
+        last_ = -1;
+    }
+
+private:
+    bool shown_;
+    bool terminal_;
+    std::string label_;
+    int last_ = -1;
+};
+
+core::Outcome<Json> fetch_catalogue(PedalSession& session) {
+    auto catalogue = session.call("fetch_firmware_catalogue");
+    if (!catalogue.ok()) return core::Outcome<Json>::error("The firmware list is unavailable. " + catalogue.error_text());
+    return catalogue.value();
+}
+
+int firmware_list(PedalSession& session, Output& out) {
+    Installed installed = installed_firmware(session);
+    auto catalogue = fetch_catalogue(session);
+    if (!catalogue) return out.fail(Failure::Failed, catalogue.error());
+    Json choices = firmware_choices(*catalogue, installed);
+    out.document({{"installed", {{"version", installed.version}, {"buildId", installed.build_id ? Json(*installed.build_id) : Json()},
+                                 {"signingKey", installed.signing_key}}},
+                  {"outOfDate", catalogue->value("outOfDate", false)},
+                  {"choices", choices}});
+    out.text(fmt::format("Installed: v{}{}", installed.version, installed.build_id ? " (" + *installed.build_id + ")" : ""));
+    if (catalogue->value("outOfDate", false)) out.text("The firmware list is out of date.");
+    if (choices.empty()) out.text("No firmware for this configurator in the list.");
+    for (const auto& choice : choices) {
+        std::string channel = choice.value("channel", "");
+        out.text(fmt::format("  {}{}{}{}  released {} · {}{}", choice["version"].get<std::string>(),
+                             channel == "stable" || channel == "staged" ? "" : " (" + channel + ")",
+                             choice["recommended"].get<bool>() ? " — recommended" : "",
+                             choice["installed"].get<bool>() ? " — on the pedal" : "",
+                             choice.value("released", Json()).is_string() ? choice["released"].get<std::string>() : "–",
+                             size_text(choice.value("size", std::uint64_t{0})),
+                             choice.value("security", false) ? " · security fix" : ""));
+    }
+    return kExitDone;
+}
+
+int firmware_update(PedalSession& session, Output& out, const Arguments& arguments) {
+    std::optional<std::string> wanted;
+    if (arguments.words.size() > 2) {
+        wanted = arguments.words[2];
+        if (!is_version(*wanted)) return out.fail(Failure::Usage, fmt::format("\"{}\" is not a firmware version such as 1.4.0", *wanted));
+    }
+    Installed installed = installed_firmware(session);
+    auto catalogue = fetch_catalogue(session);
+    if (!catalogue) return out.fail(Failure::Failed, catalogue.error());
+    Json choices = firmware_choices(*catalogue, installed);
+    const Json* target = nullptr;
+    for (const auto& choice : choices) {
+        if (wanted ? version_numbers(choice["version"].get<std::string>()) == version_numbers(*wanted) : choice["recommended"].get<bool>()) {
+            target = &choice;
+            break;
+        }
+    }
+    if (!target)
+        return out.fail(Failure::Failed, wanted ? fmt::format("Firmware {} is not in the list for this pedal and configurator.", *wanted)
+                                                : "No firmware for this configurator in the list.");
+    std::string version = (*target)["version"].get<std::string>();
+    if (!wanted && (*target)["installed"].get<bool>()) {
+        out.document({{"installed", version}, {"updated", false}});
+        out.text(fmt::format("The pedal has the newest firmware ({}). Nothing to do.", version));
+        return kExitDone;
+    }
+    out.text(fmt::format("Installing firmware {} on a pedal with {}. Keep the pedal plugged in.", version, installed.version));
+
+    auto access = session.call("usb_access_preflight");
+    if (!access.ok()) {
+        std::string message = access.value().is_object() ? access.value().value("message", access.error_text()) : access.error_text();
+        auto status = session.call("usb_access_status");
+        if (status.ok() && status.value().contains("manualCommands"))
+            message += "\nTo allow it, run:\n" + status.value()["manualCommands"].get<std::string>();
+        return out.fail(Failure::Failed, message);
+    }
+
+    ProgressLine downloading(!out.json(), "Downloading");
+    auto downloaded = session.call("download_firmware", {{"sha256", (*target)["sha256"]}, {"onProgress", {{"__channel__", 1}}}},
+                                   [&](const Json& message) {
+                                       auto received = message.value("received", std::uint64_t{0});
+                                       auto total = std::max<std::uint64_t>(message.value("total", std::uint64_t{1}), 1);
+                                       downloading.update(static_cast<int>(std::min<std::uint64_t>(100, (100 * received + total / 2) / total)));
+                                   });
+    downloading.finish();
+    if (!downloaded.ok()) return out.fail(Failure::Failed, "The download failed: " + downloaded.error_text());
+    out.text(fmt::format("Downloaded firmware {}, {} bytes, checked.", version, (*target).value("size", std::uint64_t{0})));
+
+    ProgressLine writing(!out.json(), "Writing the firmware");
+    bool retried = false;
+    auto flashed = session.call("flash_firmware",
+                                {{"path", downloaded.value()["path"]}, {"allowOtherKey", false}, {"onEvent", {{"__channel__", 2}}}},
+                                [&](const Json& event) {
+                                    std::string kind = event.value("kind", "");
+                                    if (kind == "progress") writing.update(event.value("percent", 0));
+                                    if (kind == "retry") {
+                                        retried = true;
+                                        writing.finish();
+                                        if (!out.json()) std::cout << "Writing broke off. Trying once more…\n";
+                                    }
+                                    if (kind == "stage" && event.value("stage", "") == "detaching" && !out.json())
+                                        std::cout << "Switching the pedal to update mode…\n" << std::flush;
+                                });
+    writing.finish();
+    if (!flashed.ok()) {
+        const Json& failure = flashed.value();
+        std::string message = failure.is_object() ? failure.value("message", flashed.error_text()) : flashed.error_text();
+        if (failure.is_object() && failure.value("inUpdateMode", false))
+            message += " The pedal may still be in update mode: try again, or unplug it and plug it back in to start the firmware it had.";
+        Failure kind = failure.is_object() && failure.value("code", "") == "noPedal" ? Failure::NoPedal : Failure::Failed;
+        return out.fail(kind, message);
+    }
+    out.text("Restart: the pedal installs the firmware (10-20 s)…");
+    auto back = session.call("wait_for_pedal", {{"timeoutMs", 120000}});
+    if (!back.ok() || !back.value().get<bool>())
+        return out.fail(Failure::NoPedal, "The pedal didn't come back within 2 minutes. Unplug it and plug it back in. If the update "
+                                          "didn't finish, the pedal starts the firmware it had.");
+    auto connected = session.connect();
+    if (!connected)
+        return out.fail(Failure::NoPedal, "The pedal is back but didn't answer. Unplug it and plug it back in, then check its firmware "
+                                          "with 'info'.");
+    auto info = session.call("read_firmware_info");
+    Installed now{"1.0.0", std::nullopt, "dev"};
+    if (info.ok() && info.value().is_object()) {
+        const Json& report = info.value();
+        now.version = fmt::format("{}.{}.{}", report["major"].get<int>(), report["minor"].get<int>(), report["patch"].get<int>());
+        if (report["buildId"].is_string() && !report["buildId"].get<std::string>().empty()) now.build_id = report["buildId"].get<std::string>();
+    }
+    std::optional<std::string> target_build =
+        target->value("buildId", Json()).is_string() ? std::optional(target->at("buildId").get<std::string>()) : std::nullopt;
+    std::optional<std::string> reason;
+    if (now.version != version)
+        reason = fmt::format("The pedal reports firmware {}{} instead of {}.", now.version,
+                             info.ok() && info.value().is_object() ? "" : " (no version report)", version);
+    else if (now.build_id && target_build && *now.build_id != *target_build)
+        reason = fmt::format("The pedal runs build {} instead of {}.", *now.build_id, *target_build);
+    if (reason) return out.fail(Failure::Failed, *reason + " The update didn't stick: the pedal went back to the firmware it had.");
+    out.document({{"installed", now.version}, {"buildId", now.build_id ? Json(*now.build_id) : Json()}, {"updated", true},
+                  {"from", installed.version}, {"retried", retried}});
+    out.text(fmt::format("The pedal runs firmware {}{}.", now.version, now.build_id ? " (" + *now.build_id + ")" : ""));
+    return kExitDone;
+}
+
 // ---- the simulated pedal's memory ------------------------------------------------------------------------------
 
 // With --simulated-pedal-memory the simulated pedal keeps what it stores between runs of the command line, as a
@@ -569,6 +805,10 @@ int run_subcommand(PedalSession& session, Output& out, const Arguments& argument
     if (command == "info") return info(session, out);
     if (command == "live") return live(session, out, arguments);
     if (command == "backup") return backup(session, out, words[1]);
+    if (command == "firmware") {
+        session.use_configured_server();
+        return words[1] == "list" ? firmware_list(session, out) : firmware_update(session, out, arguments);
+    }
     const std::string& action = words[1];
     if (action == "list") return profile_list(session, out);
     if (action == "show") return profile_show(session, out, *slot);

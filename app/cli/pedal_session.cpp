@@ -9,6 +9,7 @@
 
 #include "core/channel.h"
 #include "pedal/hid_service.h"
+#include "services/net/server.h"
 
 namespace vkt::cli {
 namespace {
@@ -51,6 +52,11 @@ core::CommandResult PedalSession::call(const std::string& name, Json args, std::
 
 std::optional<std::string> PedalSession::refusal(const std::string& name, const Json& args) const {
     return app_.registry().refusal(name, args);
+}
+
+void PedalSession::use_configured_server() {
+    services::trust_certificate_from_environment();
+    app_.state().server.fill(services::configured_server());
 }
 
 Step<bool> PedalSession::connect() {

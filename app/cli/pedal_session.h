@@ -45,6 +45,9 @@ public:
     // The refusal the registry gives these arguments, or nothing.
     std::optional<std::string> refusal(const std::string& name, const Json& args) const;
 
+    // The maker's server as the window's setup step configures it (the firmware list and downloads need it).
+    void use_configured_server();
+
     // Finds the pedal on USB and opens it; failures are "no pedal" (exit 3).
     Step<bool> connect();
 

@@ -4,7 +4,7 @@ _vkt_configurator() {
     _init_completion -s || return
 
     local global="--json --help --simulated-pedal"
-    local commands="devices info live profile backup restore"
+    local commands="devices info live profile backup restore firmware"
     local profile_actions="list show activate export import"
 
     # The words that are not options: the subcommand and its operands so far.
@@ -52,6 +52,9 @@ _vkt_configurator() {
     case ${plain[0]} in
         backup | restore)
             ((${#plain[@]} == 1)) && _filedir
+            ;;
+        firmware)
+            ((${#plain[@]} == 1)) && COMPREPLY=($(compgen -W "list update" -- "$cur"))
             ;;
         profile)
             case ${#plain[@]} in
