@@ -1,7 +1,23 @@
 # Bash completion for vkt-configurator: its subcommands, their options, profile numbers and file names.
+_vkt_configurator_files() {
+    if declare -F _filedir >/dev/null; then
+        _filedir "$@"
+    else
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+
 _vkt_configurator() {
     local cur prev words cword
-    _init_completion -s || return
+    # bash-completion's helper when it is loaded; the plain completion variables otherwise.
+    if declare -F _init_completion >/dev/null; then
+        _init_completion -s || return
+    else
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+        cur=${words[cword]}
+        prev=${words[cword - 1]}
+    fi
 
     local global="--json --help --simulated-pedal"
     local commands="devices info live profile backup restore firmware"
@@ -51,7 +67,7 @@ _vkt_configurator() {
     local slots="1 2 3 4 5 6 7 8 9 10"
     case ${plain[0]} in
         backup | restore)
-            ((${#plain[@]} == 1)) && _filedir
+            ((${#plain[@]} == 1)) && _vkt_configurator_files
             ;;
         firmware)
             ((${#plain[@]} == 1)) && COMPREPLY=($(compgen -W "list update" -- "$cur"))
@@ -62,12 +78,12 @@ _vkt_configurator() {
                 2)
                     case ${plain[1]} in
                         show | activate | export) COMPREPLY=($(compgen -W "$slots" -- "$cur")) ;;
-                        import) _filedir vkt ;;
+                        import) _vkt_configurator_files vkt ;;
                     esac
                     ;;
                 3)
                     case ${plain[1]} in
-                        export) _filedir vkt ;;
+                        export) _vkt_configurator_files vkt ;;
                         import) COMPREPLY=($(compgen -W "$slots" -- "$cur")) ;;
                     esac
                     ;;

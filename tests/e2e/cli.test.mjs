@@ -306,3 +306,22 @@ test('firmware without the pedal-wide settings takes the profiles of a newer bac
   assert.deepEqual(oldBackup.value.parts, ['profiles', 'names', 'activeProfile']);
   assert.equal(oldBackup.value.firmware, '1.0.0');
 });
+
+test('bash completes the subcommands, their options and profile numbers', () => {
+  const source = path.resolve(new URL('../../packaging/completion/vkt-configurator.bash', import.meta.url).pathname);
+  const cases = [
+    [['pro'], ['profile']],
+    [['profile', ''], ['list', 'show', 'activate', 'export', 'import']],
+    [['--simulated-pedal', 'profile', 'activate', '1'], ['1', '10']],
+    [['profile', 'import', 'x.vkt', '--a'], ['--apply']],
+    [['restore', 'b.json', '--slots', '1-'], ['1-10']],
+    [['firmware', ''], ['list', 'update']],
+    [['live', '--c'], ['--count']],
+  ];
+  for (const [words, expected] of cases) {
+    const line = ['vkt-configurator', ...words].map((word) => `'${word}'`).join(' ');
+    const result = spawnSync('bash', ['-c', `source '${source}'; COMP_WORDS=(${line}); COMP_CWORD=${words.length}; _vkt_configurator; printf '%s\\n' "\${COMPREPLY[@]}"`], { encoding: 'utf8' });
+    assert.equal(result.status, 0, result.stderr);
+    assert.deepEqual(result.stdout.split('\n').filter(Boolean), expected, words.join(' '));
+  }
+});
