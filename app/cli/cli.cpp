@@ -346,6 +346,7 @@ int profile_import(PedalSession& session, Output& out, const std::string& path, 
                                                             "its calibrations).");
     auto connected = session.connect();
     if (!connected) return out.fail(connected.problem);
+    if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
     auto current = session.read_profile(slot);
     if (!current) return out.fail(current.problem);
     ProfileData merged = with_import(*current.value, *imported, with_calibration);
@@ -455,6 +456,7 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
 
     auto connected = session.connect();
     if (!connected) return out.fail(connected.problem);
+    if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
     auto uid = session.pedal_uid();
     if (saved->pedal_uid && uid && *saved->pedal_uid != *uid && !arguments.has("--any-pedal"))
         return out.fail(Failure::Failed,
@@ -800,9 +802,18 @@ int run_subcommand(PedalSession& session, Output& out, const Arguments& argument
         if (!slot) return out.fail(Failure::Usage, "the profile must be a number from 1 to 10");
     }
     if (importing) return profile_import(session, out, words[2], *slot, arguments.has("--apply"), arguments.has("--with-calibration"));
+    if (command == "live" && arguments.has("--count")) {
+        const std::string& value = arguments.options.at("--count");
+        if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), ::isdigit) || std::stol(value) < 1)
+            return out.fail(Failure::Usage, "--count takes a whole number above 0");
+    }
     auto connected = session.connect();
     if (!connected) return out.fail(connected.problem);
     if (command == "info") return info(session, out);
+    // Profiles and readings only with firmware this configurator works with; info and firmware show the way out.
+    if (command != "firmware") {
+        if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
+    }
     if (command == "live") return live(session, out, arguments);
     if (command == "backup") return backup(session, out, words[1]);
     if (command == "firmware") {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/channel.h"
+#include "core/app_identity.h"
 #include "pedal/hid_service.h"
 #include "services/net/server.h"
 
@@ -74,6 +75,26 @@ Step<bool> PedalSession::connect() {
             message += "\nIf this user may not open it, install the USB access rule:\n" +
                        access.value()["manualCommands"].get<std::string>();
         return Step<bool>::fail(Failure::NoPedal, message);
+    }
+    return Step<bool>::ok(true);
+}
+
+Step<bool> PedalSession::compatible() {
+    auto numbers = [](const std::string& text) {
+        std::array<int, 3> parts{};
+        std::sscanf(text.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
+        return parts;
+    };
+    std::string version = firmware_version();
+    if (numbers(version) < numbers("1.0.0"))
+        return Step<bool>::fail(Failure::Failed, fmt::format("This app and firmware {} don't work together: update the firmware.", version));
+    if (firmware_info_) {
+        std::string min_app = fmt::format("{}.{}", (*firmware_info_)["minAppMajor"].get<int>(), (*firmware_info_)["minAppMinor"].get<int>());
+        if (numbers(std::string(core::kVersion)) < numbers(min_app))
+            return Step<bool>::fail(Failure::Failed,
+                                    fmt::format("This app and firmware {} don't work together: update the app (the firmware needs "
+                                                "configurator {} or newer).",
+                                                version, min_app));
     }
     return Step<bool>::ok(true);
 }

@@ -51,6 +51,10 @@ public:
     // Finds the pedal on USB and opens it; failures are "no pedal" (exit 3).
     Step<bool> connect();
 
+    // Whether this configurator and the pedal's firmware work together, as the interface decides before it
+    // reads or writes any profile; the failure says which one to update.
+    Step<bool> compatible();
+
     Step<ProfileData> read_profile(int slot);
     Step<std::string> read_name(int slot);
     Step<int> active_profile();

@@ -16,7 +16,7 @@ function pedal(firmware) {
   const memory = path.join(folder, 'pedal-memory');
   const simulated = firmware ? `--simulated-pedal=${firmware}` : '--simulated-pedal';
   const run = (args, { simulatedPedal = true, version = simulated } = {}) => {
-    const pedalArgs = simulatedPedal ? [version, `--simulated-pedal-memory=${memory}`] : [];
+    const pedalArgs = simulatedPedal ? [version, `--simulated-pedal-memory=${memory}`].flat() : [];
     const result = spawnSync(binary, [...args, ...pedalArgs], {
       env: { ...process.env, ...folders.env },
       encoding: 'utf8',
@@ -130,6 +130,19 @@ test('exit codes: usage errors are 2, no pedal is 3, a failure is 1', (t) => {
   assert.equal(none.code, 3);
   assert.match(none.value.error, /No VKT pedal is connected/);
   assert.equal(p.run(['devices'], { simulatedPedal: false }).code, 3);
+});
+
+test('firmware that needs a newer configurator: info answers, profiles are left alone', (t) => {
+  const p = pedal();
+  t.after(p.done);
+  const newer = { version: ['--simulated-pedal', '--simulated-min-app=9.0'] };
+  assert.equal(p.json(['info'], newer).code, 0);
+  for (const args of [['profile', 'list'], ['profile', 'activate', '2'], ['backup', p.file('b.json')], ['live', '--once']]) {
+    const result = p.json(args, newer);
+    assert.equal(result.code, 1, args.join(' '));
+    assert.equal(result.value.error,
+      "This app and firmware 1.2.0 don't work together: update the app (the firmware needs configurator 9.0 or newer).");
+  }
 });
 
 test('every subcommand has its own help', (t) => {
