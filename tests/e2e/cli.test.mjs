@@ -154,6 +154,10 @@ test('every subcommand has its own help', (t) => {
     assert.match(result.stdout, new RegExp(`Usage: \\S+ ${words.join(' ')}`));
   }
   assert.match(p.run(['restore', '--help']).stdout, /--slots LIST/);
+  // The program's own help points to the commands.
+  const overall = spawnSync(binary, ['--help'], { encoding: 'utf8' });
+  assert.match(overall.stdout, /COMMAND \[ARGUMENTS\] \[--json\]/);
+  assert.match(overall.stdout, /backup, restore, firmware list\|update/);
 });
 
 test('export writes the interface profile file; import stores its curves, reads them back and can activate', (t) => {
