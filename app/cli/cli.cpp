@@ -19,6 +19,7 @@
 #include "app/options.h"
 #include "core/app_identity.h"
 #include "core/file_write.h"
+#include "core/version.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "pedal/hid_service.h"
@@ -532,16 +533,10 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
 
 // ---- firmware ------------------------------------------------------------------------------------------------
 
-std::array<int, 3> version_numbers(const std::string& text) {
-    std::array<int, 3> parts{-1, -1, -1};
-    int read = std::sscanf(text.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
-    if (read == 2) parts[2] = 0;
-    return parts;
-}
-
-bool is_version(const std::string& text) {
-    auto parts = version_numbers(text);
-    return parts[0] >= 0 && parts[1] >= 0 && parts[2] >= 0;
+// Firmware list entries name the oldest configurator as MAJOR.MINOR or MAJOR.MINOR.PATCH.
+std::optional<core::Version> any_version(const std::string& text) {
+    if (auto three = core::Version::parse(text)) return three;
+    return core::Version::parse_major_minor(text);
 }
 
 struct Installed {
@@ -575,23 +570,22 @@ Json firmware_choices(const Json& catalogue, const Installed& installed) {
         std::string key = entry.value("signingKey", Json()).is_string() ? entry["signingKey"].get<std::string>() : "dev";
         std::string version = entry.value("version", "");
         std::string min_app = entry.value("minApp", "");
-        if (key != installed.signing_key || !is_version(version) || !is_version(min_app) || !allowed(entry.value("channel", "")) ||
-            version_numbers(version) < version_numbers("1.0.0"))
+        if (key != installed.signing_key || !core::is_valid_version(version) || !any_version(min_app) ||
+            !allowed(entry.value("channel", "")) || core::compare_versions(version, "1.0.0") < 0)
             continue;
         if (!seen.insert(entry.value("sha256", "")).second) continue;
         kept.push_back(entry);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Json& a, const Json& b) {
-        auto va = version_numbers(a["version"].get<std::string>());
-        auto vb = version_numbers(b["version"].get<std::string>());
-        if (va != vb) return va > vb;
+        auto order = core::compare_versions(a["version"].get<std::string>(), b["version"].get<std::string>());
+        if (order != 0) return order > 0;
         auto released = [](const Json& entry) { auto c = entry.value("channel", ""); return c == "stable" || c == "staged"; };
         return released(a) && !released(b);
     });
     Json choices = Json::array();
     bool recommended = false;
     for (const auto& entry : kept) {
-        if (version_numbers(entry["minApp"].get<std::string>()) > version_numbers(std::string(core::kVersion))) continue;
+        if (*any_version(entry["minApp"].get<std::string>()) > *core::Version::parse(core::kVersion)) continue;
         Json choice = entry;
         std::optional<std::string> build = entry.value("buildId", Json()).is_string() ? std::optional(entry["buildId"].get<std::string>()) : std::nullopt;
         choice["installed"] = entry["version"] == installed.version && (!build || !installed.build_id || *build == *installed.build_id);
@@ -665,7 +659,7 @@ int firmware_update(PedalSession& session, Output& out, const Arguments& argumen
     std::optional<std::string> wanted;
     if (arguments.words.size() > 2) {
         wanted = arguments.words[2];
-        if (!is_version(*wanted)) return out.fail(Failure::Usage, fmt::format("\"{}\" is not a firmware version such as 1.4.0", *wanted));
+        if (!core::is_valid_version(*wanted)) return out.fail(Failure::Usage, fmt::format("\"{}\" is not a firmware version such as 1.4.0", *wanted));
     }
     Installed installed = installed_firmware(session);
     auto catalogue = fetch_catalogue(session);
@@ -673,7 +667,7 @@ int firmware_update(PedalSession& session, Output& out, const Arguments& argumen
     Json choices = firmware_choices(*catalogue, installed);
     const Json* target = nullptr;
     for (const auto& choice : choices) {
-        if (wanted ? version_numbers(choice["version"].get<std::string>()) == version_numbers(*wanted) : choice["recommended"].get<bool>()) {
+        if (wanted ? core::compare_versions(choice["version"].get<std::string>(), *wanted) == 0 : choice["recommended"].get<bool>()) {
             target = &choice;
             break;
         }

@@ -9,6 +9,7 @@
 
 #include "core/channel.h"
 #include "core/app_identity.h"
+#include "core/version.h"
 #include "pedal/hid_service.h"
 #include "services/net/server.h"
 
@@ -80,17 +81,14 @@ Step<bool> PedalSession::connect() {
 }
 
 Step<bool> PedalSession::compatible() {
-    auto numbers = [](const std::string& text) {
-        std::array<int, 3> parts{};
-        std::sscanf(text.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
-        return parts;
-    };
     std::string version = firmware_version();
-    if (numbers(version) < numbers("1.0.0"))
+    if (core::compare_versions(version, "1.0.0") < 0)
         return Step<bool>::fail(Failure::Failed, fmt::format("This app and firmware {} don't work together: update the firmware.", version));
     if (firmware_info_) {
         std::string min_app = fmt::format("{}.{}", (*firmware_info_)["minAppMajor"].get<int>(), (*firmware_info_)["minAppMinor"].get<int>());
-        if (numbers(std::string(core::kVersion)) < numbers(min_app))
+        auto needed = core::Version::parse_major_minor(min_app);
+        auto own = core::Version::parse(core::kVersion);
+        if (needed && own && *own < *needed)
             return Step<bool>::fail(Failure::Failed,
                                     fmt::format("This app and firmware {} don't work together: update the app (the firmware needs "
                                                 "configurator {} or newer).",
@@ -140,12 +138,7 @@ std::string PedalSession::firmware_version() {
 }
 
 bool PedalSession::has_feature_since(const std::string& version) {
-    auto numbers = [](const std::string& text) {
-        std::array<int, 3> parts{};
-        std::sscanf(text.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]);
-        return parts;
-    };
-    return numbers(firmware_version()) >= numbers(version);
+    return core::compare_versions(firmware_version(), version) >= 0;
 }
 
 Step<bool> PedalSession::write_profile(int slot, const ProfileData& profile, bool make_active) {
