@@ -1,7 +1,7 @@
 #include "app/app.h"
 
-#include "app_update/app_update.h"
 #include "app/all_commands.h"
+#include "app_update/app_update.h"
 #include "core/logger.h"
 #include "pedal/hidapi_backend.h"
 #include "pedal/simulated_pedal.h"
@@ -39,7 +39,8 @@ App::App(const Options& options, Desktop& desktop, std::shared_ptr<pedal::HidBac
     : options_(options), state_(std::move(hid_backend), desktop), commands_(registry_) {
     register_all_commands(registry_, state_);
     if (simulated()) {
-        log::info("hid_service", "The HID layer serves the simulated pedal (firmware {})", *options_.simulated_pedal);
+        log::info("hid_service", "The HID layer serves the simulated pedal (firmware {})",
+                  *options_.simulated_pedal);
         // A demonstration and test aid beside the interface's commands, only for the simulated pedal.
         if (auto* backend = dynamic_cast<pedal::SimulatedBackend*>(&state_.connection.backend()))
             pedal::register_simulated_pedal_commands(registry_, backend->shared_pedal());
@@ -52,7 +53,9 @@ App::~App() {
     state_.app_update.stop();
 }
 
-void App::begin_exit() { services::http::stop_all_requests(); }
+void App::begin_exit() {
+    services::http::stop_all_requests();
+}
 
 void App::run_setup_steps() {
     // 1. Fitting the window to the screen belongs to the window face, which does it before calling here.

@@ -5,15 +5,15 @@
 #include <memory>
 
 #include "app/app_state.h"
-#include "core/command_host.h"
-#include "services/desktop/desktop.h"
 #include "app/options.h"
+#include "core/command_host.h"
 #include "core/registry.h"
+#include "services/desktop/desktop.h"
 
 namespace vkt::core {
 
 class App {
-public:
+  public:
     // Creates the state objects and registers every command; nothing slow runs here (no HID enumeration),
     // so that the window can appear at once.
     App(const Options& options, Desktop& desktop);
@@ -35,7 +35,7 @@ public:
     // cut short, so that no background thread keeps the process waiting for a server.
     void begin_exit();
 
-private:
+  private:
     Options options_;
     AppState state_;
     Registry registry_;

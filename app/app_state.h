@@ -6,12 +6,12 @@
 
 #include "app_update/app_update.h"
 #include "app_update/app_update_state.h"
-#include "services/desktop/desktop.h"
 #include "core/events.h"
 #include "core/worker_pool.h"
 #include "firmware/firmware_state.h"
 #include "firmware/rollout/release_channels.h"
 #include "pedal/connection_state.h"
+#include "services/desktop/desktop.h"
 #include "services/net/server.h"
 #include "services/stats/stats_state.h"
 #include "services/stats/usage_stats_hooks.h"
@@ -41,7 +41,11 @@ struct AppState {
 
     // The update manager's share of the above, for its commands, its background check and its download.
     app_update::UpdateContext update_context{
-        app_update, events, server, channels, connection,
+        app_update,
+        events,
+        server,
+        channels,
+        connection,
         [this](const std::string& from_version, const std::string& to_version, const std::string& result) {
             services::record_app_update_result(stats.get(), from_version, to_version, result);
         }};

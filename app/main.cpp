@@ -6,12 +6,12 @@
 #include "app/app.h"
 #include "app/cli/cli.h"
 #include "app/command_schema.h"
-#include "core/app_identity.h"
-#include "core/logger.h"
 #include "app/options.h"
-#include "core/paths.h"
 #include "app/stdio_host.h"
 #include "app/window/window_face.h"
+#include "core/app_identity.h"
+#include "core/logger.h"
+#include "core/paths.h"
 
 int main(int argc, char** argv) {
     using namespace vkt::core;
@@ -21,18 +21,26 @@ int main(int argc, char** argv) {
     if (vkt::cli::wants_command_line(arguments)) return vkt::cli::run_command_line(arguments, program);
     auto parsed = parse_command_line(arguments);
     switch (parsed.action) {
-        case ParsedCommandLine::Action::PrintHelp: std::cout << help_text(program); return 0;
-        case ParsedCommandLine::Action::PrintVersion: std::cout << kProductName << ' ' << kVersion << '\n'; return 0;
-        case ParsedCommandLine::Action::PrintCommandSchema: std::cout << command_schema().dump(2) << '\n'; return 0;
+        case ParsedCommandLine::Action::PrintHelp:
+            std::cout << help_text(program);
+            return 0;
+        case ParsedCommandLine::Action::PrintVersion:
+            std::cout << kProductName << ' ' << kVersion << '\n';
+            return 0;
+        case ParsedCommandLine::Action::PrintCommandSchema:
+            std::cout << command_schema().dump(2) << '\n';
+            return 0;
         case ParsedCommandLine::Action::Refuse:
             std::cerr << program << ": " << parsed.problem << "\nTry '" << program << " --help'.\n";
             return 2;
-        case ParsedCommandLine::Action::Run: break;
+        case ParsedCommandLine::Action::Run:
+            break;
     }
     const Options& options = parsed.options;
     // Standard output belongs to the headless protocol, so that face logs to standard error.
     log::open(log_dir(), options.headless ? log::Console::StandardError : log::Console::StandardOutput);
-    log::info("app", "{} {} starting ({} face)", kProductName, kVersion, options.headless ? "headless" : "window");
+    log::info("app", "{} {} starting ({} face)", kProductName, kVersion,
+              options.headless ? "headless" : "window");
 
     int status = 0;
     if (options.headless) {

@@ -41,12 +41,14 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
         } else if (argument.starts_with("--simulated-pedal=")) {
             auto version = argument.substr(argument.find('=') + 1);
             if (!core::Version::parse(version))
-                return refuse(fmt::format("--simulated-pedal takes a version such as 1.2.0, not \"{}\"", version));
+                return refuse(
+                    fmt::format("--simulated-pedal takes a version such as 1.2.0, not \"{}\"", version));
             options.simulated_pedal = version;
         } else if (argument.starts_with("--simulated-min-app=")) {
             auto version = argument.substr(argument.find('=') + 1);
             if (!core::Version::parse_major_minor(version))
-                return refuse(fmt::format("--simulated-min-app takes MAJOR.MINOR such as 1.0, not \"{}\"", version));
+                return refuse(
+                    fmt::format("--simulated-min-app takes MAJOR.MINOR such as 1.0, not \"{}\"", version));
             options.simulated_min_app = version;
         } else if (argument.starts_with("--simulated-fault=")) {
             auto name = argument.substr(argument.find('=') + 1);
@@ -71,22 +73,28 @@ std::string help_text(const std::string& program_name) {
         "       {2} [--simulated-pedal] COMMAND [ARGUMENTS] [--json]\n"
         "\n"
         "Commands (no window; '{2} COMMAND --help' for each):\n"
-        "  devices, info, live, profile list|show|activate|export|import, backup, restore, firmware list|update\n"
+        "  devices, info, live, profile list|show|activate|export|import, backup, restore, firmware "
+        "list|update\n"
         "\n"
         "Options:\n"
-        "  --headless                   answer commands as JSON lines on standard input and output, no window\n"
-        "  --simulated-pedal[=VERSION]  serve the built-in simulated pedal instead of USB (firmware VERSION,\n"
+        "  --headless                   answer commands as JSON lines on standard input and output, no "
+        "window\n"
+        "  --simulated-pedal[=VERSION]  serve the built-in simulated pedal instead of USB (firmware "
+        "VERSION,\n"
         "                               default {3}); a demo for people without a pedal\n"
-        "  --simulated-min-app=MAJ.MIN  the oldest configurator version the simulated firmware names (default 1.0)\n"
+        "  --simulated-min-app=MAJ.MIN  the oldest configurator version the simulated firmware names "
+        "(default 1.0)\n"
         "  --simulated-fault=FAULT      start the simulated pedal with a fault (may be repeated):\n"
-        "                                 ignore-active-preset  acknowledges the choice of the active profile\n"
+        "                                 ignore-active-preset  acknowledges the choice of the active "
+        "profile\n"
         "                                                       but keeps the one it had\n"
         "  --automation                 wait for a WebDriver automation session (for tests)\n"
         "  --print-command-schema       print every command with its argument types as JSON and exit\n"
         "  --version                    print the version and exit\n"
         "  --help                       print this help and exit\n"
         "\n"
-        "The headless face's protocol is described in docs/architecture.md (\"Wire protocol\") of the sources.\n"
+        "The headless face's protocol is described in docs/architecture.md (\"Wire protocol\") of the "
+        "sources.\n"
         "\n"
         "Environment:\n"
         "  VKT_SERVER_URL               use this server base address instead of the built-in one\n"

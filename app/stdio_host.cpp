@@ -12,7 +12,7 @@ namespace {
 
 // Serialises whole lines onto the output: answers from many threads never interleave.
 class LineWriter : public Outbound {
-public:
+  public:
     explicit LineWriter(std::ostream& output) : output_(output) {}
 
     void write(const Json& line) {
@@ -29,7 +29,7 @@ public:
         write(Json{{"event", name}, {"payload", payload}});
     }
 
-private:
+  private:
     std::ostream& output_;
     std::mutex mutex_;
 };

@@ -86,7 +86,8 @@ class AppUpdateState {
     std::shared_ptr<DownloadTask> current_download() const;
     void replace_download(std::shared_ptr<DownloadTask> task);
     std::shared_ptr<DownloadTask> take_download();
-    // Keeps the thread that runs a download, so that stop() can wait for it: a stopped download ends promptly.
+    // Keeps the thread that runs a download, so that stop() can wait for it: a stopped download ends
+    // promptly.
     void keep_download_thread(std::thread thread);
 
     // Serialises checks; also orders status changes with their events.

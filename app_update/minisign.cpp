@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/text.h"
 #include "core/base64.h"
+#include "core/text.h"
 
 namespace vkt::app_update {
 namespace {

@@ -13,7 +13,7 @@
 namespace vkt::core {
 
 class ArgType {
-public:
+  public:
     enum class Kind { U8, U16, U32, U64, I32, Bool, Text, Any, Channel, List, Record };
     struct Field;
 
@@ -46,7 +46,7 @@ public:
     // when null is allowed, "of" and "length" for a list, "fields" for a record}.
     Json schema() const;
 
-private:
+  private:
     explicit ArgType(Kind kind) : kind_(kind) {}
     Kind kind_;
     bool nullable_ = false;

@@ -16,7 +16,7 @@ inline constexpr const char* kChannelKey = "__channel__";
 inline constexpr std::uint64_t kLargestChannelId = (std::uint64_t{1} << 53) - 1;
 
 class Channel {
-public:
+  public:
     Channel(std::int64_t id, std::shared_ptr<Outbound> outbound) : id_(id), outbound_(std::move(outbound)) {}
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
@@ -24,7 +24,7 @@ public:
     std::int64_t id() const { return id_; }
     void send(const Json& message) { outbound_->channel_message(id_, next_sequence_++, message); }
 
-private:
+  private:
     std::int64_t id_;
     std::shared_ptr<Outbound> outbound_;
     std::atomic<std::uint64_t> next_sequence_{0};

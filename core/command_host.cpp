@@ -18,13 +18,13 @@ void CommandHost::call(std::string name, Json args, std::shared_ptr<Outbound> ou
     auto answer = std::make_shared<Done>(std::move(done));
     auto& pool = registry_.lane(name) == Lane::Pedal ? pedal_queue_ : executor_;
     try {
-        pool.submit([this, name, args = std::move(args), outbound = std::move(outbound),
-                          answer]() mutable {
+        pool.submit([this, name, args = std::move(args), outbound = std::move(outbound), answer]() mutable {
             CommandContext context(std::move(outbound));
             (*answer)(registry_.call(name, args, context));
         });
     } catch (const std::system_error& error) {
-        (*answer)(CommandResult::failure(fmt::format("The command {} could not start: {}", name, error.what())));
+        (*answer)(
+            CommandResult::failure(fmt::format("The command {} could not start: {}", name, error.what())));
     }
 }
 

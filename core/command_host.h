@@ -18,7 +18,7 @@
 namespace vkt::core {
 
 class CommandHost {
-public:
+  public:
     explicit CommandHost(const Registry& registry);
 
     using Done = std::function<void(CommandResult)>;
@@ -30,7 +30,7 @@ public:
         executor_.wait_idle();
     }
 
-private:
+  private:
     const Registry& registry_;
     WorkerPool executor_{"vkt-commands"};
     WorkerPool pedal_queue_{"vkt-pedal-queue", 1};

@@ -10,9 +10,11 @@
 namespace vkt::core {
 
 class CommandResult {
-public:
+  public:
     static CommandResult success(Json value = nullptr) { return CommandResult(true, std::move(value)); }
-    static CommandResult failure(std::string message) { return CommandResult(false, Json(std::move(message))); }
+    static CommandResult failure(std::string message) {
+        return CommandResult(false, Json(std::move(message)));
+    }
     static CommandResult failure_object(Json error) { return CommandResult(false, std::move(error)); }
 
     bool ok() const { return ok_; }
@@ -20,7 +22,7 @@ public:
     // The error shown to the user: the message text itself, or the object's JSON text.
     std::string error_text() const { return value_.is_string() ? value_.get<std::string>() : value_.dump(); }
 
-private:
+  private:
     CommandResult(bool ok, Json value) : ok_(ok), value_(std::move(value)) {}
     bool ok_;
     Json value_;
@@ -30,7 +32,7 @@ private:
 // command's answer.
 template <typename T>
 class Outcome {
-public:
+  public:
     Outcome(T value) : value_(std::move(value)), ok_(true) {}  // NOLINT(google-explicit-constructor)
     static Outcome error(std::string message) {
         Outcome out;
@@ -45,7 +47,7 @@ public:
     T* operator->() { return &value_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     Outcome() = default;
     T value_{};
     std::string error_;

@@ -14,11 +14,11 @@ namespace vkt::core {
 inline constexpr const char* kAppUpdateStateEvent = "app-update://state";
 
 class EventHub {
-public:
+  public:
     void add_listener(std::shared_ptr<Outbound> outbound);
     void emit(const std::string& name, const Json& payload);
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<Outbound>> listeners_;
 };

@@ -14,13 +14,15 @@
 namespace vkt::core {
 
 // What a command answers when a shared state's lock cannot be taken (it broke when a holder failed).
-inline std::string failed_to_lock_state() { return "Failed to lock state"; }
+inline std::string failed_to_lock_state() {
+    return "Failed to lock state";
+}
 
 template <typename T>
 class Guarded {
-public:
+  public:
     class Access {
-    public:
+      public:
         Access(Access&& other) noexcept
             : owner_(std::exchange(other.owner_, nullptr)),
               lock_(std::move(other.lock_)),
@@ -32,7 +34,7 @@ public:
         T& operator*() const { return owner_->data_; }
         T* operator->() const { return &owner_->data_; }
 
-    private:
+      private:
         friend class Guarded;
         Access(Guarded* owner, std::unique_lock<std::mutex> lock)
             : owner_(owner), lock_(std::move(lock)), exceptions_at_entry_(std::uncaught_exceptions()) {}
@@ -65,7 +67,7 @@ public:
     }
     bool broken() const { return broken_; }
 
-private:
+  private:
     std::mutex mutex_;
     std::atomic<bool> broken_{false};
     T data_;

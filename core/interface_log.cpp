@@ -9,11 +9,16 @@ namespace {
 
 log::Level level_from_number(std::int64_t number) {
     switch (number) {
-        case 1: return log::Level::Trace;
-        case 2: return log::Level::Debug;
-        case 4: return log::Level::Warn;
-        case 5: return log::Level::Error;
-        default: return log::Level::Info;
+        case 1:
+            return log::Level::Trace;
+        case 2:
+            return log::Level::Debug;
+        case 4:
+            return log::Level::Warn;
+        case 5:
+            return log::Level::Error;
+        default:
+            return log::Level::Info;
     }
 }
 
@@ -29,7 +34,8 @@ CommandResult write_interface_log(const Json& record) {
     if (!record.is_object()) return CommandResult::failure("A log record must be a JSON object");
     auto level = record.find("level");
     auto message = record.find("message");
-    if (level == record.end() || !level->is_number_integer() || message == record.end() || !message->is_string())
+    if (level == record.end() || !level->is_number_integer() || message == record.end() ||
+        !message->is_string())
         return CommandResult::failure("A log record needs a numeric level and a message text");
 
     std::string location = text_field(record, "location");
@@ -39,8 +45,8 @@ CommandResult write_interface_log(const Json& record) {
         for (const auto& [key, value] : key_values->items())
             text += fmt::format(" {}={}", key, value.is_string() ? value.get<std::string>() : value.dump());
     }
-    log::write(level_from_number(level->get<std::int64_t>()), location.empty() ? "webview" : "webview:" + location,
-               text);
+    log::write(level_from_number(level->get<std::int64_t>()),
+               location.empty() ? "webview" : "webview:" + location, text);
     return CommandResult::success();
 }
 

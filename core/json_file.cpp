@@ -29,7 +29,8 @@ std::optional<Json> read_json_file(const std::filesystem::path& file) {
     return std::move(*document);
 }
 
-std::optional<std::string> write_json_file(const std::filesystem::path& file, const Json& document, int indent) {
+std::optional<std::string> write_json_file(const std::filesystem::path& file, const Json& document,
+                                           int indent) {
     std::error_code error;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), error);

@@ -1,5 +1,5 @@
-// Reading JSON text that came from outside (a server's answer, a request line, a bridge call, a per-user file),
-// with the parser's own explanation when it is not JSON.
+// Reading JSON text that came from outside (a server's answer, a request line, a bridge call, a per-user
+// file), with the parser's own explanation when it is not JSON.
 #pragma once
 
 #include <cstddef>

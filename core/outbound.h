@@ -10,7 +10,7 @@
 namespace vkt::core {
 
 class Outbound {
-public:
+  public:
     virtual ~Outbound() = default;
     // `sequence` counts the messages of one channel from 0, so that a transport that may reorder can
     // deliver them in order.

@@ -22,8 +22,14 @@ std::filesystem::path base_dir(const char* variable, const char* default_below_h
 
 }  // namespace
 
-std::filesystem::path data_dir() { return base_dir("XDG_DATA_HOME", ".local/share") / kApplicationId; }
-std::filesystem::path cache_dir() { return base_dir("XDG_CACHE_HOME", ".cache") / kApplicationId; }
-std::filesystem::path log_dir() { return base_dir("XDG_STATE_HOME", ".local/state") / kApplicationId / "logs"; }
+std::filesystem::path data_dir() {
+    return base_dir("XDG_DATA_HOME", ".local/share") / kApplicationId;
+}
+std::filesystem::path cache_dir() {
+    return base_dir("XDG_CACHE_HOME", ".cache") / kApplicationId;
+}
+std::filesystem::path log_dir() {
+    return base_dir("XDG_STATE_HOME", ".local/state") / kApplicationId / "logs";
+}
 
 }  // namespace vkt::core

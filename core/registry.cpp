@@ -10,11 +10,13 @@ std::unique_ptr<Channel> CommandContext::channel(const Json& args, const std::st
     return std::make_unique<Channel>(args.at(key).at(kChannelKey).get<std::int64_t>(), outbound_);
 }
 
-std::string command_not_found(const std::string& name) { return fmt::format("command {} not found", name); }
+std::string command_not_found(const std::string& name) {
+    return fmt::format("command {} not found", name);
+}
 
 void Registry::add(std::string name, std::vector<Param> params, Handler handler, Lane lane) {
-    auto [_, inserted] =
-        commands_.emplace(std::move(name), Command{std::move(params), std::move(handler), lane, std::nullopt});
+    auto [_, inserted] = commands_.emplace(
+        std::move(name), Command{std::move(params), std::move(handler), lane, std::nullopt});
     if (!inserted) throw std::logic_error("a command is registered twice");
 }
 
@@ -42,7 +44,8 @@ CommandResult Registry::call(const std::string& name, const Json& args, CommandC
     try {
         return commands_.at(name).handler(given, context);
     } catch (const std::exception& error) {
-        return CommandResult::failure(fmt::format("The command {} failed unexpectedly: {}", name, error.what()));
+        return CommandResult::failure(
+            fmt::format("The command {} failed unexpectedly: {}", name, error.what()));
     }
 }
 

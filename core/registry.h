@@ -20,12 +20,12 @@ namespace vkt::core {
 // What a handler gets from its caller: the caller's transport, for the channels it passes. The state objects
 // a handler works with are given to its subsystem's registration, which captures them in the handler.
 class CommandContext {
-public:
+  public:
     explicit CommandContext(std::shared_ptr<Outbound> outbound) : outbound_(std::move(outbound)) {}
     // The channel passed as argument `key`; the registry has checked its form.
     std::unique_ptr<Channel> channel(const Json& args, const std::string& key) const;
 
-private:
+  private:
     std::shared_ptr<Outbound> outbound_;
 };
 
@@ -36,7 +36,7 @@ using Handler = std::function<CommandResult(const Json& args, CommandContext& co
 enum class Lane { Shared, Pedal };
 
 class Registry {
-public:
+  public:
     void add(std::string name, std::vector<Param> params, Handler handler, Lane lane = Lane::Shared);
     // Checks the arguments and runs the handler on the calling thread. `args` may be null (no arguments).
     CommandResult call(const std::string& name, const Json& args, CommandContext& context) const;
@@ -53,7 +53,7 @@ public:
     // "onlyWith": condition (marked ones only)}}}. The interface's typed command map is checked against it.
     Json schema() const;
 
-private:
+  private:
     struct Command {
         std::vector<Param> params;
         Handler handler;

@@ -10,7 +10,8 @@ CommandResult run_on_worker(WorkerPool& pool, std::function<CommandResult()> ope
         return answer.get();
     } catch (const std::future_error& error) {
         if (error.code() == std::future_errc::broken_promise)
-            return CommandResult::failure(std::string(kDidNotFinishPrefix) + "the worker was stopped before it ran");
+            return CommandResult::failure(std::string(kDidNotFinishPrefix) +
+                                          "the worker was stopped before it ran");
         return CommandResult::failure(std::string(kDidNotFinishPrefix) + error.what());
     } catch (const std::exception& error) {
         return CommandResult::failure(std::string(kDidNotFinishPrefix) + error.what());

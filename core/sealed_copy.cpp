@@ -11,7 +11,9 @@
 namespace vkt::core {
 namespace {
 
-std::string system_text(int error_number) { return std::generic_category().message(error_number); }
+std::string system_text(int error_number) {
+    return std::generic_category().message(error_number);
+}
 
 }  // namespace
 
@@ -29,7 +31,9 @@ SealedCopy::~SealedCopy() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string SealedCopy::path() const { return "/dev/fd/" + std::to_string(fd_); }
+std::string SealedCopy::path() const {
+    return "/dev/fd/" + std::to_string(fd_);
+}
 
 Outcome<SealedCopy> SealedCopy::make(const std::string& name, std::string_view bytes) {
     int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);

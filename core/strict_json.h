@@ -1,6 +1,6 @@
-// Strict reading of the maker's JSON documents (the firmware list, the rollout file, the update file): a member
-// given twice makes the document an error rather than the last one silently winning, and each member is read with its type, giving the
-// parser message that a rejected document or a skipped entry reports.
+// Strict reading of the maker's JSON documents (the firmware list, the rollout file, the update file): a
+// member given twice makes the document an error rather than the last one silently winning, and each member
+// is read with its type, giving the parser message that a rejected document or a skipped entry reports.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 namespace vkt::core {
 
 class WorkerPool {
-public:
+  public:
     explicit WorkerPool(std::string name, std::size_t max_threads = 256,
                         std::chrono::milliseconds idle_time = std::chrono::seconds(10));
     ~WorkerPool();
@@ -29,7 +29,7 @@ public:
     // Waits until no task is queued or running.
     void wait_idle();
 
-private:
+  private:
     void work();
 
     std::string name_;

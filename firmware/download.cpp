@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "core/logger.h"
-#include "core/text.h"
 #include "core/sha256.h"
+#include "core/text.h"
 #include "services/net/server.h"
 
 namespace vkt::firmware {

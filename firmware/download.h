@@ -13,8 +13,8 @@
 #include "core/command_result.h"
 #include "core/paths.h"
 #include "firmware/catalogue/catalogue_payload.h"
-#include "firmware/image/firmware_image.h"
 #include "firmware/firmware_state.h"
+#include "firmware/image/firmware_image.h"
 
 namespace vkt::firmware {
 

@@ -76,7 +76,8 @@ VerifiedFileCheck recheck_verified_file(FirmwareState& state, const std::filesys
     }
     if (core::sha256_hex(bytes) != check.image->sha256)
         check.problem = Problem::Changed;
-    else check.bytes = std::move(bytes);
+    else
+        check.bytes = std::move(bytes);
     return check;
 }
 

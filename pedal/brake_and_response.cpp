@@ -29,8 +29,8 @@ core::CommandResult answer(const core::Outcome<T>& decoded) {
 core::CommandResult write_input_response(const Json& args, PedalLink& link) {
     auto response = input_response_from_json(args.at("response"));
     core::log::info(kModule, "Writing input response to the pedal: {}", describe_input_response(response));
-    return store(encode_input_response(response), link, "Failed to save the input response: ",
-                 "Input response saved");
+    return store(encode_input_response(response), link,
+                 "Failed to save the input response: ", "Input response saved");
 }
 
 core::CommandResult read_brake_zero(PedalLink& link) {
@@ -47,10 +47,11 @@ core::CommandResult write_brake_zero(const Json& args, PedalLink& link) {
 
 core::CommandResult write_brake_linearization(const Json& args, PedalLink& link) {
     auto table = brake_linearization_from_json(args.at("linearization"));
-    core::log::info(kModule, "Writing brake linearization to the pedal: enabled {}, {} points, table 0x{:08X}",
+    core::log::info(kModule,
+                    "Writing brake linearization to the pedal: enabled {}, {} points, table 0x{:08X}",
                     table.enabled, table.foot_centi.size(), table.table_id);
-    return store(encode_brake_linearization(table), link, "Failed to save brake linearization: ",
-                 "Brake linearization saved");
+    return store(encode_brake_linearization(table), link,
+                 "Failed to save brake linearization: ", "Brake linearization saved");
 }
 
 }  // namespace

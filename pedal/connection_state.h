@@ -22,7 +22,7 @@ inline constexpr std::string_view kAppUpdateRestarting =
     "The app is installing its update and restarts in a moment. Update the firmware after the restart.";
 
 class ConnectionState {
-public:
+  public:
     using Handle = std::unique_ptr<HidDevice>;  // empty: not connected
     using Access = core::Guarded<Handle>::Access;
 
@@ -55,7 +55,7 @@ public:
     // The restart failed: firmware updates may run again. Never called once the program is being replaced.
     void end_app_restart() { release(Owner::AppRestart); }
 
-private:
+  private:
     std::shared_ptr<HidBackend> backend_;
     Sleeper sleeper_ = real_sleeper();
     // Who holds the pedal beyond the lock: one atomic so that a flash and a restart can never both start.

@@ -21,7 +21,8 @@ core::CommandResult read_curve(const Json& args, PedalLink& link) {
 
 core::CommandResult write_curve(const Json& args, PedalLink& link) {
     auto slot = args.at("slot").get<std::uint8_t>();
-    core::log::info(kModule, "Writing response curve to slot {} (report ID 0x{:02X})", slot, kActiveCurve + slot);
+    core::log::info(kModule, "Writing response curve to slot {} (report ID 0x{:02X})", slot,
+                    kActiveCurve + slot);
     CurveSet curves;
     curves.accelerator = args.at("accelerator").get<std::vector<std::uint16_t>>();
     curves.brake = args.at("brake").get<std::vector<std::uint16_t>>();

@@ -9,8 +9,8 @@
 namespace vkt::pedal {
 namespace {
 
-constexpr std::chrono::milliseconds kResendWaits[] = {std::chrono::milliseconds(250), std::chrono::milliseconds(500),
-                                                      std::chrono::milliseconds(1000)};
+constexpr std::chrono::milliseconds kResendWaits[] = {
+    std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
 constexpr int kLastChanceTimeoutMs = 4;
 
 core::Outcome<std::size_t> send_once(HidDevice& device, std::span<const std::uint8_t> report) {

@@ -24,7 +24,7 @@ struct HidDeviceInfo {
 
 // One open device. Lengths count the report id in byte 0, as hidapi does.
 class HidDevice {
-public:
+  public:
     virtual ~HidDevice() = default;
     virtual core::Outcome<std::size_t> send_feature_report(std::span<const std::uint8_t> report) = 0;
     // `buffer[0]` holds the report id to get; answers the number of bytes the device returned.
@@ -35,7 +35,7 @@ public:
 
 // A started library context: lists devices and opens one.
 class HidContext {
-public:
+  public:
     virtual ~HidContext() = default;
     // Every HID interface with this vendor id, in the library's enumeration order.
     virtual std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id) = 0;
@@ -45,7 +45,7 @@ public:
 };
 
 class HidBackend {
-public:
+  public:
     virtual ~HidBackend() = default;
     virtual core::Outcome<std::unique_ptr<HidContext>> start() = 0;
 };

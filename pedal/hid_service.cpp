@@ -11,10 +11,10 @@ constexpr const char* kModule = "hid_service";
 
 Json device_summary(const HidDeviceInfo& device) {
     return Json{{"vid", device.vendor_id},
-                      {"pid", device.product_id},
-                      {"manufacturer", device.manufacturer.value_or("Unknown")},
-                      {"product", device.product.value_or("Unknown")},
-                      {"serial_number", device.serial_number.value_or("")}};
+                {"pid", device.product_id},
+                {"manufacturer", device.manufacturer.value_or("Unknown")},
+                {"product", device.product.value_or("Unknown")},
+                {"serial_number", device.serial_number.value_or("")}};
 }
 
 }  // namespace
@@ -23,7 +23,8 @@ core::CommandResult scan_for_devices(HidBackend& backend) {
     auto context = backend.start();
     if (!context) return core::CommandResult::failure("Failed to init HID: " + context.error());
     Json devices = Json::array();
-    for (const auto& device : (*context)->enumerate(kPedalVendorId)) devices.push_back(device_summary(device));
+    for (const auto& device : (*context)->enumerate(kPedalVendorId))
+        devices.push_back(device_summary(device));
     return core::CommandResult::success(std::move(devices));
 }
 

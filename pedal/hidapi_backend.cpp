@@ -34,7 +34,7 @@ std::string error_text(hid_device* device) {
 }
 
 class HidapiDevice : public HidDevice {
-public:
+  public:
     explicit HidapiDevice(hid_device* device) : device_(device) {}
     ~HidapiDevice() override {
         LibraryLock lock(library_mutex());
@@ -60,12 +60,12 @@ public:
         return static_cast<std::size_t>(got);
     }
 
-private:
+  private:
     hid_device* device_;
 };
 
 class HidapiContext : public HidContext {
-public:
+  public:
     std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id) override {
         std::vector<HidDeviceInfo> found;
         LibraryLock lock(library_mutex());
@@ -88,14 +88,14 @@ public:
 };
 
 class HidapiBackend : public HidBackend {
-public:
-  core::Outcome<std::unique_ptr<HidContext>> start() override {
-      // hid_init is idempotent and its enumeration reads the device tree afresh on every call, so a
-      // started library serves as a fresh context each time; it is never torn down under an open handle.
-      LibraryLock lock(library_mutex());
-      if (hid_init() != 0) return core::Outcome<std::unique_ptr<HidContext>>::error(error_text(nullptr));
-      return std::unique_ptr<HidContext>(std::make_unique<HidapiContext>());
-  }
+  public:
+    core::Outcome<std::unique_ptr<HidContext>> start() override {
+        // hid_init is idempotent and its enumeration reads the device tree afresh on every call, so a
+        // started library serves as a fresh context each time; it is never torn down under an open handle.
+        LibraryLock lock(library_mutex());
+        if (hid_init() != 0) return core::Outcome<std::unique_ptr<HidContext>>::error(error_text(nullptr));
+        return std::unique_ptr<HidContext>(std::make_unique<HidapiContext>());
+    }
 };
 
 }  // namespace
@@ -112,6 +112,8 @@ std::vector<std::string> hidapi_device_paths(std::uint16_t vendor_id, std::uint1
     return paths;
 }
 
-std::unique_ptr<HidBackend> make_hidapi_backend() { return std::make_unique<HidapiBackend>(); }
+std::unique_ptr<HidBackend> make_hidapi_backend() {
+    return std::make_unique<HidapiBackend>();
+}
 
 }  // namespace vkt::pedal

@@ -49,8 +49,9 @@ core::CommandResult read_firmware_info(PedalLink& link) {
         core::log::info(kModule, "{}: treating it as firmware 1.0.0", info.error());
         return core::CommandResult::success(nullptr);
     }
-    core::log::info(kModule, "Pedal firmware {}.{}.{} (build {}, layout {}), needs configurator {}.{}+", info->major,
-                    info->minor, info->patch, info->build_id, info->layout, info->min_app_major, info->min_app_minor);
+    core::log::info(kModule, "Pedal firmware {}.{}.{} (build {}, layout {}), needs configurator {}.{}+",
+                    info->major, info->minor, info->patch, info->build_id, info->layout, info->min_app_major,
+                    info->min_app_minor);
     return core::CommandResult::success(to_json(info.value()));
 }
 

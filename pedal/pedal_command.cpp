@@ -29,7 +29,8 @@ core::CommandResult fail_logged(const char* module, std::string message) {
 
 std::function<std::optional<std::string>(const Json&)> slot_precheck(
     std::string key, std::optional<std::string> (*check)(std::uint8_t)) {
-    return [key = std::move(key), check](const Json& args) { return check(args.at(key).get<std::uint8_t>()); };
+    return
+        [key = std::move(key), check](const Json& args) { return check(args.at(key).get<std::uint8_t>()); };
 }
 
 }  // namespace vkt::pedal

@@ -34,7 +34,8 @@ core::Outcome<T> fail(std::string message) {
 }
 
 constexpr const char* kBrakeZeroUnsupported = "Brake zero not supported by this pedal's firmware";
-constexpr const char* kLinearizationUnsupported = "Brake linearization not supported by this pedal's firmware";
+constexpr const char* kLinearizationUnsupported =
+    "Brake linearization not supported by this pedal's firmware";
 constexpr const char* kFirmwareInfoUnsupported = "Firmware info not supported by this pedal's firmware";
 constexpr const char* kDiagnosticsUnsupported = "Input diagnostics not supported by this pedal's firmware";
 constexpr const char* kInputResponseUnsupported = "Input response not supported by this pedal's firmware";
@@ -63,7 +64,8 @@ core::Outcome<GamepadAxes> decode_axes(std::span<const uint8_t> report) {
 
 core::Outcome<std::string> decode_unique_id(const GetResult& answer) {
     if (!answer) return fail<std::string>("Failed to read UID feature report: " + answer.error());
-    if (answer.value().count < 13) return fail<std::string>(fmt::format("Incomplete read: {} bytes", answer.value().count));
+    if (answer.value().count < 13)
+        return fail<std::string>(fmt::format("Incomplete read: {} bytes", answer.value().count));
     auto id = answer.value().buffer().subspan(1, 12);
     return fmt::format("{:02X}", fmt::join(id, ":"));
 }
@@ -74,7 +76,8 @@ core::Outcome<std::uint32_t> decode_brake_zero(const GetResult& answer) {
 }
 
 core::Outcome<Bytes> encode_brake_zero(std::uint32_t zero_raw) {
-    if (zero_raw > kMaxRawReading) return fail<Bytes>(fmt::format("Brake zero {} is not a 24-bit ADC value", zero_raw));
+    if (zero_raw > kMaxRawReading)
+        return fail<Bytes>(fmt::format("Brake zero {} is not a 24-bit ADC value", zero_raw));
     Bytes report(5, 0);
     report[0] = kBrakeZero;
     core::write_u32_le(report, 1, zero_raw);
@@ -100,10 +103,12 @@ core::Outcome<Bytes> encode_brake_linearization(const BrakeLinearization& table)
     if (points.size() > kMaxLinearizationPoints)
         return fail<Bytes>(fmt::format("At most 65 points, got {}", points.size()));
     if (table.enabled) {
-        bool valid = points.size() >= 2 && std::abs(static_cast<std::int64_t>(table.start_counts)) <= kMaxRawReading &&
+        bool valid = points.size() >= 2 &&
+                     std::abs(static_cast<std::int64_t>(table.start_counts)) <= kMaxRawReading &&
                      table.step_counts >= 1 && table.step_counts <= kMaxRawReading &&
                      std::is_sorted(points.begin(), points.end());
-        if (!valid) return fail<Bytes>("Invalid brake linearization: needs 2-65 non-decreasing points and a step");
+        if (!valid)
+            return fail<Bytes>("Invalid brake linearization: needs 2-65 non-decreasing points and a step");
     }
     Bytes report(kLinearizationReportSize, 0);
     report[0] = kBrakeLinearization;
@@ -118,10 +123,14 @@ core::Outcome<Bytes> encode_brake_linearization(const BrakeLinearization& table)
 
 std::optional<std::string> signing_key_name(uint8_t code) {
     switch (code >> 4) {
-        case 0: return "dev";
-        case 1: return "vkt-1";
-        case 2: return "vkt-2";
-        default: return "unknown";
+        case 0:
+            return "dev";
+        case 1:
+            return "vkt-1";
+        case 2:
+            return "vkt-2";
+        default:
+            return "unknown";
     }
 }
 
@@ -166,10 +175,12 @@ std::string describe_input_response(const InputResponse& response) {
 core::Outcome<Bytes> encode_input_response(const InputResponse& response) {
     bool builtin = response.preset <= 2;
     bool custom = response.preset == 255 && (response.filter_order == 3 || response.filter_order == 4) &&
-                  response.filter_fs * response.filter_order >= 4 && response.filter_fs * response.filter_order <= 100 &&
+                  response.filter_fs * response.filter_order >= 4 &&
+                  response.filter_fs * response.filter_order <= 100 &&
                   std::all_of(response.average.begin(), response.average.end(),
                               [](uint8_t average) { return average >= 1 && average <= 16; });
-    if (!builtin && !custom) return fail<Bytes>("Invalid input response: " + describe_input_response(response));
+    if (!builtin && !custom)
+        return fail<Bytes>("Invalid input response: " + describe_input_response(response));
     Bytes report(10, 0);
     report[0] = kInputResponse;
     report[1] = 1;
@@ -183,7 +194,8 @@ core::Outcome<Bytes> encode_input_response(const InputResponse& response) {
 core::Outcome<uint8_t> decode_active_slot(const GetResult& answer) {
     if (!answer) return fail<uint8_t>(answer.error());
     // Without byte 1 there is no slot: reading it as 0 would report the linear curve or a slot that is none.
-    if (answer.value().count < 2) return fail<uint8_t>(fmt::format("Incomplete read: {} bytes", answer.value().count));
+    if (answer.value().count < 2)
+        return fail<uint8_t>(fmt::format("Incomplete read: {} bytes", answer.value().count));
     return answer.value().bytes[1];
 }
 
@@ -219,17 +231,20 @@ core::Outcome<Bytes> encode_curves(uint8_t slot, const CurveSet& curves) {
 core::Outcome<CalibrationConfig> decode_calibration(const GetResult& answer) {
     if (!answer) return fail<CalibrationConfig>("HID read error: " + answer.error());
     if (answer.value().count < kCalibrationReportSize)
-        return fail<CalibrationConfig>(fmt::format("Expected at least 25 bytes, got {}", answer.value().count));
+        return fail<CalibrationConfig>(
+            fmt::format("Expected at least 25 bytes, got {}", answer.value().count));
     auto bytes = answer.value().buffer();
     return CalibrationConfig{bytes[0],       i32(bytes, 1),  i32(bytes, 5), i32(bytes, 9),
                              i32(bytes, 13), i32(bytes, 17), i32(bytes, 21)};
 }
 
 core::Outcome<Bytes> encode_calibration(uint8_t slot, const CalibrationConfig& config) {
-    const std::pair<std::int32_t, const char*> scales[] = {
-        {config.ch1_scale, "ch1 (clutch)"}, {config.ch2_scale, "ch2 (brake)"}, {config.ch3_scale, "ch3 (throttle)"}};
+    const std::pair<std::int32_t, const char*> scales[] = {{config.ch1_scale, "ch1 (clutch)"},
+                                                           {config.ch2_scale, "ch2 (brake)"},
+                                                           {config.ch3_scale, "ch3 (throttle)"}};
     for (const auto& [scale, channel] : scales) {
-        if (scale <= 0) return fail<Bytes>(fmt::format("Calibration scale {} for {} must be above 0", scale, channel));
+        if (scale <= 0)
+            return fail<Bytes>(fmt::format("Calibration scale {} for {} must be above 0", scale, channel));
     }
     Bytes report(kCalibrationReportSize, 0);
     report[0] = static_cast<uint8_t>(kActiveCalibration + slot);
@@ -254,6 +269,8 @@ Bytes encode_preset_name(uint8_t slot, const std::string& name) {
     return report;
 }
 
-Bytes encode_active_slot(uint8_t base_report, uint8_t slot) { return {base_report, slot}; }
+Bytes encode_active_slot(uint8_t base_report, uint8_t slot) {
+    return {base_report, slot};
+}
 
 }  // namespace vkt::pedal::protocol

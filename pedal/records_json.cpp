@@ -10,8 +10,9 @@ Json to_json(const protocol::RawReadings& raw, const protocol::GamepadAxes& axes
 }
 
 Json to_json(const protocol::CalibrationConfig& config) {
-    return Json{{"report_id", config.report_id}, {"ch1_offset", config.ch1_offset}, {"ch2_offset", config.ch2_offset},
-                {"ch3_offset", config.ch3_offset}, {"ch1_scale", config.ch1_scale},   {"ch2_scale", config.ch2_scale},
+    return Json{{"report_id", config.report_id},   {"ch1_offset", config.ch1_offset},
+                {"ch2_offset", config.ch2_offset}, {"ch3_offset", config.ch3_offset},
+                {"ch1_scale", config.ch1_scale},   {"ch2_scale", config.ch2_scale},
                 {"ch3_scale", config.ch3_scale}};
 }
 
@@ -98,6 +99,8 @@ ArgType brake_linearization_type() {
                             {"footCenti", ArgType::list(ArgType::u16())}});
 }
 
-ArgType curve_type() { return ArgType::list(ArgType::u16()); }
+ArgType curve_type() {
+    return ArgType::list(ArgType::u16());
+}
 
 }  // namespace vkt::pedal

@@ -26,7 +26,9 @@ constexpr std::size_t kBrakeTableLength = 147;
 constexpr std::size_t kMaxTablePoints = 65;
 
 // The slot a slot report belongs to, 1 to 10, or 0 when `id` is not one of `base`'s slot reports.
-int slot_of(std::uint8_t id, std::uint8_t base) { return id > base && id <= base + 10 ? id - base : 0; }
+int slot_of(std::uint8_t id, std::uint8_t base) {
+    return id > base && id <= base + 10 ? id - base : 0;
+}
 
 std::uint8_t version_byte(std::uint32_t part) {
     return static_cast<std::uint8_t>(std::min<std::uint32_t>(part, 255));
@@ -57,7 +59,8 @@ std::uint16_t through_curve(const std::array<std::uint16_t, 17>& points, double 
     const double x = std::clamp(position, 0.0, 1.0) * 16;
     const auto segment = std::min(static_cast<std::size_t>(x), std::size_t{15});
     const double within = x - static_cast<double>(segment);
-    const double value = points[segment] + (points[segment + 1] - static_cast<double>(points[segment])) * within;
+    const double value =
+        points[segment] + (points[segment + 1] - static_cast<double>(points[segment])) * within;
     return static_cast<std::uint16_t>(std::clamp(std::lround(value), 0L, 65535L));
 }
 
@@ -114,8 +117,8 @@ bool SimulatedFirmware::answers(std::uint8_t id) const {
     }
 }
 
-std::size_t SimulatedFirmware::answer(std::uint8_t id, const RawReadings& raw, std::chrono::milliseconds uptime,
-                                      ReportBuffer& out) const {
+std::size_t SimulatedFirmware::answer(std::uint8_t id, const RawReadings& raw,
+                                      std::chrono::milliseconds uptime, ReportBuffer& out) const {
     if (!answers(id)) return 0;
     out.fill(0);
     out[0] = id;
@@ -303,7 +306,8 @@ std::int64_t SimulatedFirmware::table_foot_force(std::int64_t brake_raw) const {
     const auto step = static_cast<std::int64_t>(table.step_counts);
     const auto index = static_cast<std::size_t>(distance / step);
     if (index >= last) return table.foot_centi[last] * kFraction;
-    const std::int64_t rise = (std::int64_t{table.foot_centi[index + 1]} - table.foot_centi[index]) * kFraction;
+    const std::int64_t rise =
+        (std::int64_t{table.foot_centi[index + 1]} - table.foot_centi[index]) * kFraction;
     // At most 65535 × 65536 × 16777215: well inside 64 bits.
     const std::int64_t within = rise * (distance - static_cast<std::int64_t>(index) * step) / step;
     return table.foot_centi[index] * kFraction + within;
@@ -312,7 +316,8 @@ std::int64_t SimulatedFirmware::table_foot_force(std::int64_t brake_raw) const {
 // The brake's input (0 … 65535) in foot force mode: the foot force between the calibration's start and end
 // points. A table without rise over that range leaves the sensor's straight input; a saturated converter
 // reads as released.
-std::uint16_t SimulatedFirmware::foot_force_input(std::int64_t raw, std::int64_t offset, std::int64_t scale) const {
+std::uint16_t SimulatedFirmware::foot_force_input(std::int64_t raw, std::int64_t offset,
+                                                  std::int64_t scale) const {
     constexpr std::int64_t kSaturated = 16609442;
     constexpr std::int64_t kMaxInput = 65535;
     if (scale <= 0 || raw < offset || raw >= kSaturated) return 0;
@@ -322,7 +327,8 @@ std::uint16_t SimulatedFirmware::foot_force_input(std::int64_t raw, std::int64_t
     if (at_end <= at_start)
         input = std::min(kMaxInput, (raw - offset) * kMaxInput / scale);
     else
-        input = std::clamp((table_foot_force(raw) - at_start) * kMaxInput / (at_end - at_start), std::int64_t{0}, kMaxInput);
+        input = std::clamp((table_foot_force(raw) - at_start) * kMaxInput / (at_end - at_start),
+                           std::int64_t{0}, kMaxInput);
     return static_cast<std::uint16_t>(input);
 }
 

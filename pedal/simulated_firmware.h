@@ -1,6 +1,6 @@
 // The simulated pedal's firmware: what it stores, the feature reports it answers and takes, and the output
-// axes it computes from the raw readings. Written from the report layouts alone, apart from the configurator's
-// own codecs, so that each can be checked against the other.
+// axes it computes from the raw readings. Written from the report layouts alone, apart from the
+// configurator's own codecs, so that each can be checked against the other.
 #pragma once
 
 #include <array>
@@ -33,7 +33,7 @@ using ReportBuffer = std::array<std::uint8_t, kLongestReport>;
 using Axes = std::array<std::uint16_t, 3>;
 
 class SimulatedFirmware {
-public:
+  public:
     explicit SimulatedFirmware(FirmwareIdentity identity);
 
     // Whether this firmware version answers a get of `id` at all.
@@ -53,7 +53,7 @@ public:
     // The key the pedal's bootloader accepts images for, as its information report names it.
     std::uint8_t signing_key_code() const { return signing_key_code_; }
 
-private:
+  private:
     struct Calibration {
         std::array<std::int32_t, 3> offset;
         std::array<std::int32_t, 3> scale;

@@ -14,14 +14,19 @@ constexpr std::array<double, 3> kPhase = {0.0, 1.3, 2.1};
 // any second of readings spans exactly twice the amplitude (a still measurement's spread is then known).
 constexpr double kNoiseHz = 23.0;
 
-double seconds_of(std::chrono::steady_clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+double seconds_of(std::chrono::steady_clock::duration elapsed) {
+    return std::chrono::duration<double>(elapsed).count();
+}
 
 double ripple(double seconds, std::size_t channel, double noise_counts) {
-    const double wave = std::sin(2 * std::numbers::pi * kNoiseHz * seconds + 3.0 * static_cast<double>(channel));
+    const double wave =
+        std::sin(2 * std::numbers::pi * kNoiseHz * seconds + 3.0 * static_cast<double>(channel));
     return wave < 0 ? -noise_counts : noise_counts;
 }
 
-std::uint32_t to_counts(double raw) { return static_cast<std::uint32_t>(std::clamp(std::lround(raw), 0L, 0xFFFFFFL)); }
+std::uint32_t to_counts(double raw) {
+    return static_cast<std::uint32_t>(std::clamp(std::lround(raw), 0L, 0xFFFFFFL));
+}
 
 double sweep_reading(double seconds, std::size_t channel) {
     const double press =
@@ -36,7 +41,8 @@ RawReadings moving_readings(std::chrono::steady_clock::duration elapsed, double 
     const double seconds = seconds_of(elapsed);
     RawReadings readings{};
     for (std::size_t channel = 0; channel < 3; ++channel)
-        readings[channel] = to_counts(sweep_reading(seconds, channel) + ripple(seconds, channel, noise_counts));
+        readings[channel] =
+            to_counts(sweep_reading(seconds, channel) + ripple(seconds, channel, noise_counts));
     return readings;
 }
 
@@ -51,9 +57,15 @@ RawReadings readings_with_foot(const Foot& foot, std::chrono::steady_clock::dura
         const ChannelFoot& held = foot.channels[channel];
         double raw = 0;
         switch (held.hold) {
-            case ChannelFoot::Hold::Sweep: raw = sweep_reading(seconds, channel); break;
-            case ChannelFoot::Hold::Raw: raw = held.value; break;
-            case ChannelFoot::Hold::Travel: raw = travel_reading(channel, held.value); break;
+            case ChannelFoot::Hold::Sweep:
+                raw = sweep_reading(seconds, channel);
+                break;
+            case ChannelFoot::Hold::Raw:
+                raw = held.value;
+                break;
+            case ChannelFoot::Hold::Travel:
+                raw = travel_reading(channel, held.value);
+                break;
         }
         readings[channel] = to_counts(raw + ripple(seconds, channel, foot.noise_counts));
     }

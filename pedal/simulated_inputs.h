@@ -21,7 +21,8 @@ inline constexpr double kConverterNoiseCounts = 40.0;
 
 // The readings `elapsed` after power-up while the pedals are pressed and released slowly, each with its own
 // rhythm, between a little past rest and most of the travel, with a ripple of `noise_counts` up and down.
-RawReadings moving_readings(std::chrono::steady_clock::duration elapsed, double noise_counts = kConverterNoiseCounts);
+RawReadings moving_readings(std::chrono::steady_clock::duration elapsed,
+                            double noise_counts = kConverterNoiseCounts);
 
 // A foot on the simulated pedals, for demonstrations and tests: each channel sweeps by itself, or is held at
 // a raw reading or at a share of its travel (0 at rest, 1 fully pressed), with a ripple of `noise_counts`

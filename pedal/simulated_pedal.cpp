@@ -25,7 +25,7 @@ bool chooses_active_curve(std::span<const std::uint8_t> report) {
 }
 
 class SimulatedDevice : public HidDevice {
-public:
+  public:
     SimulatedDevice(std::shared_ptr<SimulatedPedal> pedal, std::uint64_t connection)
         : pedal_(std::move(pedal)), connection_(connection) {}
     core::Outcome<std::size_t> send_feature_report(std::span<const std::uint8_t> report) override {
@@ -38,13 +38,13 @@ public:
         return pedal_->send_input_report(connection_, buffer, timeout_ms);
     }
 
-private:
+  private:
     std::shared_ptr<SimulatedPedal> pedal_;
     std::uint64_t connection_;
 };
 
 class SimulatedContext : public HidContext {
-public:
+  public:
     explicit SimulatedContext(std::shared_ptr<SimulatedPedal> pedal) : pedal_(std::move(pedal)) {}
     std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id) override {
         if (!pedal_->plugged_in() || vendor_id != kPedalVendorId) return {};
@@ -55,10 +55,11 @@ public:
         auto identity = pedal_->identity();
         if (!pedal_->plugged_in() || vendor_id != identity.vendor_id || product_id != identity.product_id)
             return core::Outcome<std::unique_ptr<HidDevice>>::error(kNoDevice);
-        return std::unique_ptr<HidDevice>(std::make_unique<SimulatedDevice>(pedal_, pedal_->connection_count()));
+        return std::unique_ptr<HidDevice>(
+            std::make_unique<SimulatedDevice>(pedal_, pedal_->connection_count()));
     }
 
-private:
+  private:
     std::shared_ptr<SimulatedPedal> pedal_;
 };
 
@@ -220,9 +221,9 @@ std::optional<std::vector<std::uint8_t>> SimulatedPedal::current_report(std::uin
     if (auto forced = forced_answers_.find(id); forced != forced_answers_.end()) return forced->second;
     const auto now = Clock::now();
     simulated::ReportBuffer answer;
-    const auto length = firmware_.answer(id, readings_at(now),
-                                         std::chrono::duration_cast<std::chrono::milliseconds>(now - powered_up_),
-                                         answer);
+    const auto length =
+        firmware_.answer(id, readings_at(now),
+                         std::chrono::duration_cast<std::chrono::milliseconds>(now - powered_up_), answer);
     if (length == 0) return std::nullopt;
     return std::vector<std::uint8_t>(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(length));
 }
@@ -246,13 +247,17 @@ void SimulatedPedal::wait_transfer_delay() const {
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
 }
 
-bool SimulatedPedal::alive(std::uint64_t connection) const { return plugged_in_ && connection == plug_count_; }
+bool SimulatedPedal::alive(std::uint64_t connection) const {
+    return plugged_in_ && connection == plug_count_;
+}
 
 simulated::RawReadings SimulatedPedal::readings_at(Clock::time_point now) const {
     return frozen_ ? *frozen_ : simulated::readings_with_foot(foot_, now - powered_up_);
 }
 
-std::int64_t SimulatedPedal::frame_at(Clock::time_point now) const { return (now - powered_up_) / kFrame; }
+std::int64_t SimulatedPedal::frame_at(Clock::time_point now) const {
+    return (now - powered_up_) / kFrame;
+}
 
 core::Outcome<std::size_t> SimulatedPedal::receive_feature_report(std::uint64_t connection,
                                                                   std::span<const std::uint8_t> report) {
@@ -294,8 +299,9 @@ core::Outcome<std::size_t> SimulatedPedal::answer_feature_report(std::uint64_t c
         answer = forced->second;
     } else {
         const auto now = Clock::now();
-        const auto length = firmware_.answer(
-            id, readings_at(now), std::chrono::duration_cast<std::chrono::milliseconds>(now - powered_up_), own);
+        const auto length =
+            firmware_.answer(id, readings_at(now),
+                             std::chrono::duration_cast<std::chrono::milliseconds>(now - powered_up_), own);
         if (length == 0) return core::Outcome<std::size_t>::error(kGetUnknown);
         answer = std::span<const std::uint8_t>(own.data(), length);
     }

@@ -19,7 +19,7 @@
 namespace vkt::pedal {
 
 class SimulatedPedal {
-public:
+  public:
     struct Model {
         std::string firmware_version = "1.2.0";  // "1.0.0" is the oldest firmware, without report 0x07
         std::string min_app_version = "1.0";     // the oldest configurator its firmware information names
@@ -98,7 +98,7 @@ public:
                                                  int timeout_ms);
     std::uint64_t connection_count();
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     void wait_transfer_delay() const;
@@ -140,13 +140,13 @@ private:
 };
 
 class SimulatedBackend : public HidBackend {
-public:
+  public:
     explicit SimulatedBackend(std::shared_ptr<SimulatedPedal> pedal) : pedal_(std::move(pedal)) {}
     core::Outcome<std::unique_ptr<HidContext>> start() override;
     SimulatedPedal& pedal() { return *pedal_; }
     std::shared_ptr<SimulatedPedal> shared_pedal() const { return pedal_; }
 
-private:
+  private:
     std::shared_ptr<SimulatedPedal> pedal_;
 };
 

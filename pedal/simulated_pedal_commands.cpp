@@ -20,7 +20,8 @@ std::optional<ChannelFoot> channel_foot(const Json& entry) {
         return ChannelFoot{ChannelFoot::Hold::Raw, static_cast<double>(raw->get<std::int64_t>())};
     }
     if (auto travel = entry.find("travel"); travel != entry.end()) {
-        if (!travel->is_number() || travel->get<double>() < 0 || travel->get<double>() > 1) return std::nullopt;
+        if (!travel->is_number() || travel->get<double>() < 0 || travel->get<double>() > 1)
+            return std::nullopt;
         return ChannelFoot{ChannelFoot::Hold::Travel, travel->get<double>()};
     }
     return std::nullopt;
@@ -37,7 +38,8 @@ std::optional<std::string> change_foot(simulated::Foot& foot, const Json& args) 
         auto held = channel_foot(entry);
         if (!held)
             return fmt::format(
-                "The {}'s entry must be null, \"sweep\", {{\"raw\": 0 to 16777215}} or {{\"travel\": 0 to 1}}, not {}",
+                "The {}'s entry must be null, \"sweep\", {{\"raw\": 0 to 16777215}} or {{\"travel\": 0 to "
+                "1}}, not {}",
                 kChannelNames[channel], entry.dump());
         changed.channels[channel] = *held;
     }
@@ -51,9 +53,15 @@ Json foot_json(const simulated::Foot& foot) {
     Json channels = Json::array();
     for (const ChannelFoot& held : foot.channels) {
         switch (held.hold) {
-            case ChannelFoot::Hold::Sweep: channels.push_back("sweep"); break;
-            case ChannelFoot::Hold::Raw: channels.push_back({{"raw", static_cast<std::int64_t>(held.value)}}); break;
-            case ChannelFoot::Hold::Travel: channels.push_back({{"travel", held.value}}); break;
+            case ChannelFoot::Hold::Sweep:
+                channels.push_back("sweep");
+                break;
+            case ChannelFoot::Hold::Raw:
+                channels.push_back({{"raw", static_cast<std::int64_t>(held.value)}});
+                break;
+            case ChannelFoot::Hold::Travel:
+                channels.push_back({{"travel", held.value}});
+                break;
         }
     }
     return {{"channels", std::move(channels)}, {"noise", foot.noise_counts}};
@@ -65,7 +73,8 @@ void register_simulated_pedal_commands(core::Registry& registry, std::shared_ptr
                   {"noise", core::ArgType::u32().or_null()}},
                  [pedal](const Json& args, core::CommandContext&) {
                      simulated::Foot foot = pedal->foot();
-                     if (auto problem = change_foot(foot, args)) return core::CommandResult::failure(*problem);
+                     if (auto problem = change_foot(foot, args))
+                         return core::CommandResult::failure(*problem);
                      if (foot != pedal->foot()) {
                          pedal->set_foot(foot);
                          core::log::info("hid_service", "The simulated foot: {}", foot_json(foot).dump());

@@ -10,10 +10,10 @@
 namespace vkt::cli {
 
 struct Arguments {
-    std::vector<std::string> words;                   // the subcommand and its operands, in order
-    std::map<std::string, std::string> options;       // "--apply" -> "", "--slots" -> "1,3-5"
-    std::vector<std::string> program_options;         // --simulated-pedal and its relatives, for the core
-    std::optional<std::string> simulated_memory;      // --simulated-pedal-memory=FILE
+    std::vector<std::string> words;               // the subcommand and its operands, in order
+    std::map<std::string, std::string> options;   // "--apply" -> "", "--slots" -> "1,3-5"
+    std::vector<std::string> program_options;     // --simulated-pedal and its relatives, for the core
+    std::optional<std::string> simulated_memory;  // --simulated-pedal-memory=FILE
     bool json = false;
     bool help = false;
     bool has(const std::string& option) const { return options.count(option) != 0; }

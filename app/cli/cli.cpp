@@ -5,8 +5,8 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
-#include <set>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -19,9 +19,9 @@
 #include "app/options.h"
 #include "core/app_identity.h"
 #include "core/file_write.h"
-#include "core/version.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/version.h"
 #include "pedal/hid_service.h"
 #include "pedal/protocol.h"
 #include "pedal/records_json.h"
@@ -32,18 +32,21 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-extern "C" void on_interrupt(int) { interrupted = true; }
+extern "C" void on_interrupt(int) {
+    interrupted = true;
+}
 
 // Where a subcommand's answer goes: text for people, or one JSON document (or line) for scripts.
 class Output {
-public:
+  public:
     explicit Output(bool json) : json_(json) {}
     bool json() const { return json_; }
     void text(const std::string& line) {
         if (!json_) std::cout << line << '\n';
     }
     void document(const Json& value) {
-        if (json_) std::cout << value.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
+        if (json_)
+            std::cout << value.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
     }
     int fail(const Problem& problem) {
         if (json_)
@@ -54,28 +57,32 @@ public:
     }
     int fail(Failure kind, const std::string& message) { return fail(Problem{kind, message}); }
 
-private:
+  private:
     bool json_;
 };
 
 std::string display_name(const std::string& name, int slot) {
     std::string fallback = fmt::format("Profile {}", slot);
     auto first = name.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos || name == fallback || name == fmt::format("Preset {}", slot)) return fallback;
+    if (first == std::string::npos || name == fallback || name == fmt::format("Preset {}", slot))
+        return fallback;
     return name;
 }
 
 std::optional<int> slot_operand(const std::string& word) {
-    if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), ::isdigit)) return std::nullopt;
+    if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), ::isdigit))
+        return std::nullopt;
     int slot = std::stoi(word);
     if (slot < 1 || slot > 10) return std::nullopt;
     return slot;
 }
 
-core::Outcome<std::string> read_text_file(const std::string& path, std::size_t limit, const std::string& too_large) {
+core::Outcome<std::string> read_text_file(const std::string& path, std::size_t limit,
+                                          const std::string& too_large) {
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
-    if (error) return core::Outcome<std::string>::error(fmt::format("Could not read {}: {}", path, error.message()));
+    if (error)
+        return core::Outcome<std::string>::error(fmt::format("Could not read {}: {}", path, error.message()));
     if (size > limit) return core::Outcome<std::string>::error(too_large);
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -88,7 +95,8 @@ Json channels_json(const ProfileData& profile, bool curves) {
     Json channels = Json::object();
     for (std::size_t index = 0; index < 3; ++index) {
         if (curves)
-            channels[kChannelKeys[index]] = std::vector<std::uint16_t>(profile.curves[index].begin(), profile.curves[index].end());
+            channels[kChannelKeys[index]] =
+                std::vector<std::uint16_t>(profile.curves[index].begin(), profile.curves[index].end());
         else
             channels[kChannelKeys[index]] = {{"offset", profile.calibration[index].offset},
                                              {"scale", profile.calibration[index].scale}};
@@ -96,15 +104,18 @@ Json channels_json(const ProfileData& profile, bool curves) {
     return channels;
 }
 
-// ---- devices -------------------------------------------------------------------------------------------------
+// ---- devices
+// -------------------------------------------------------------------------------------------------
 
 int devices(PedalSession& session, Output& out) {
     auto scan = session.call("scan_for_devices");
-    if (!scan.ok()) return out.fail(Failure::Failed, "The USB devices could not be listed: " + scan.error_text());
+    if (!scan.ok())
+        return out.fail(Failure::Failed, "The USB devices could not be listed: " + scan.error_text());
     Json listed = Json::array();
     bool found = false;
     for (const auto& device : scan.value()) {
-        bool is_pedal = device.value("vid", 0) == pedal::kPedalVendorId && device.value("pid", 0) == pedal::kPedalProductId;
+        bool is_pedal = device.value("vid", 0) == pedal::kPedalVendorId &&
+                        device.value("pid", 0) == pedal::kPedalProductId;
         found = found || is_pedal;
         Json entry = device;
         entry["pedal"] = is_pedal;
@@ -112,20 +123,23 @@ int devices(PedalSession& session, Output& out) {
     }
     Json access{{"canOpen", nullptr}, {"problem", nullptr}, {"fix", nullptr}};
     if (found) {
-        auto connected = session.call("connect_device", {{"vid", pedal::kPedalVendorId}, {"pid", pedal::kPedalProductId}});
+        auto connected =
+            session.call("connect_device", {{"vid", pedal::kPedalVendorId}, {"pid", pedal::kPedalProductId}});
         access["canOpen"] = connected.ok();
         if (!connected.ok()) {
             access["problem"] = connected.error_text();
             auto status = session.call("usb_access_status");
-            if (status.ok() && status.value().contains("manualCommands")) access["fix"] = status.value()["manualCommands"];
+            if (status.ok() && status.value().contains("manualCommands"))
+                access["fix"] = status.value()["manualCommands"];
         }
     }
     out.document({{"devices", listed}, {"pedalFound", found}, {"access", access}});
     if (!out.json()) {
         if (listed.empty()) out.text("No USB devices of the pedal's maker.");
         for (const auto& device : listed)
-            out.text(fmt::format("{:04x}:{:04x}  {} {}{}{}", device["vid"].get<int>(), device["pid"].get<int>(),
-                                 device["manufacturer"].get<std::string>(), device["product"].get<std::string>(),
+            out.text(fmt::format("{:04x}:{:04x}  {} {}{}{}", device["vid"].get<int>(),
+                                 device["pid"].get<int>(), device["manufacturer"].get<std::string>(),
+                                 device["product"].get<std::string>(),
                                  device["serial_number"].get<std::string>().empty()
                                      ? ""
                                      : " (serial " + device["serial_number"].get<std::string>() + ")",
@@ -143,7 +157,8 @@ int devices(PedalSession& session, Output& out) {
     return access["canOpen"].get<bool>() ? kExitDone : kExitFailed;
 }
 
-// ---- info ----------------------------------------------------------------------------------------------------
+// ---- info
+// ----------------------------------------------------------------------------------------------------
 
 int info(PedalSession& session, Output& out) {
     auto firmware = session.call("read_firmware_info");
@@ -154,8 +169,11 @@ int info(PedalSession& session, Output& out) {
     auto name = session.read_name(*active.value);
     std::string version = session.firmware_version();
     static const std::vector<std::pair<const char*, const char*>> kFeatures = {
-        {"brakeZeroOnPedal", "1.1.0"}, {"brakeLinearization", "1.1.0"}, {"inputDiagnostics", "1.2.0"},
-        {"inputResponse", "1.2.0"},    {"lowReadingsDisconnect", "1.2.0"}};
+        {"brakeZeroOnPedal", "1.1.0"},
+        {"brakeLinearization", "1.1.0"},
+        {"inputDiagnostics", "1.2.0"},
+        {"inputResponse", "1.2.0"},
+        {"lowReadingsDisconnect", "1.2.0"}};
     Json features = Json::array();
     for (const auto& [feature, since] : kFeatures)
         if (session.has_feature_since(since)) features.push_back(feature);
@@ -164,7 +182,8 @@ int info(PedalSession& session, Output& out) {
     if (report.is_object()) {
         firmware_json["buildId"] = report["buildId"];
         firmware_json["signingKey"] = report["signingKey"];
-        firmware_json["minApp"] = fmt::format("{}.{}", report["minAppMajor"].get<int>(), report["minAppMinor"].get<int>());
+        firmware_json["minApp"] =
+            fmt::format("{}.{}", report["minAppMajor"].get<int>(), report["minAppMinor"].get<int>());
     }
     std::string shown_name = display_name(name ? *name.value : "", *active.value);
     out.document({{"pedalUid", uid ? Json(*uid) : Json()},
@@ -173,25 +192,29 @@ int info(PedalSession& session, Output& out) {
                   {"features", features}});
     out.text(fmt::format("Pedal:          {}", uid ? *uid : "(its id did not read)"));
     if (report.is_object())
-        out.text(fmt::format("Firmware:       {} (build {}, key {}, needs configurator {}+)", version,
-                             report["buildId"].get<std::string>(),
-                             report["signingKey"].is_string() ? report["signingKey"].get<std::string>() : "not named",
-                             firmware_json["minApp"].get<std::string>()));
+        out.text(fmt::format(
+            "Firmware:       {} (build {}, key {}, needs configurator {}+)", version,
+            report["buildId"].get<std::string>(),
+            report["signingKey"].is_string() ? report["signingKey"].get<std::string>() : "not named",
+            firmware_json["minApp"].get<std::string>()));
     else
         out.text(fmt::format("Firmware:       {} (the pedal does not report its version)", version));
     out.text(fmt::format("Active profile: P{} ({})", *active.value, shown_name));
     std::vector<std::string> feature_names;
     for (const auto& feature : features) feature_names.push_back(feature.get<std::string>());
-    out.text(fmt::format("Features:       {}", feature_names.empty() ? "none" : fmt::format("{}", fmt::join(feature_names, ", "))));
+    out.text(fmt::format("Features:       {}",
+                         feature_names.empty() ? "none" : fmt::format("{}", fmt::join(feature_names, ", "))));
     return kExitDone;
 }
 
-// ---- live ----------------------------------------------------------------------------------------------------
+// ---- live
+// ----------------------------------------------------------------------------------------------------
 
 std::string bar(double fraction, int width) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     int filled = static_cast<int>(fraction * width + 0.5);
-    return "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(width - filled), '.') + "]";
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(width - filled), '.') + "]";
 }
 
 int live(PedalSession& session, Output& out, const Arguments& arguments) {
@@ -201,7 +224,8 @@ int live(PedalSession& session, Output& out, const Arguments& arguments) {
         const std::string& value = arguments.options.at("--count");
         char* end = nullptr;
         count = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || count < 1) return out.fail(Failure::Usage, "--count takes a whole number above 0");
+        if (value.empty() || *end != '\0' || count < 1)
+            return out.fail(Failure::Usage, "--count takes a whole number above 0");
     }
     bool terminal = isatty(STDOUT_FILENO) && !out.json();
     std::signal(SIGINT, on_interrupt);
@@ -244,22 +268,25 @@ int live(PedalSession& session, Output& out, const Arguments& arguments) {
             for (std::size_t index = 0; index < 3; ++index) {
                 const Json& channel = reading[kChannelKeys[index]];
                 auto output = channel["output"].get<std::uint32_t>();
-                block += fmt::format("{:<9}raw {:>8}  out {:>5} {} {:>3}%{}\n", kChannelLabels[index],
-                                     channel["raw"].get<std::uint32_t>(), output, bar(output / 65535.0, 30),
-                                     static_cast<int>(output * 100.0 / 65535.0 + 0.5), terminal ? "\x1b[K" : "");
+                block +=
+                    fmt::format("{:<9}raw {:>8}  out {:>5} {} {:>3}%{}\n", kChannelLabels[index],
+                                channel["raw"].get<std::uint32_t>(), output, bar(output / 65535.0, 30),
+                                static_cast<int>(output * 100.0 / 65535.0 + 0.5), terminal ? "\x1b[K" : "");
             }
             if (!terminal && count != 1) block += '\n';
             std::cout << block << std::flush;
             drawn = true;
         }
-        if (count < 0 || shown < count) std::this_thread::sleep_for(std::chrono::milliseconds(terminal ? 50 : 100));
+        if (count < 0 || shown < count)
+            std::this_thread::sleep_for(std::chrono::milliseconds(terminal ? 50 : 100));
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     return kExitDone;
 }
 
-// ---- profile ---------------------------------------------------------------------------------------------------
+// ---- profile
+// ---------------------------------------------------------------------------------------------------
 
 int profile_list(PedalSession& session, Output& out) {
     auto active = session.active_profile();
@@ -276,8 +303,8 @@ int profile_list(PedalSession& session, Output& out) {
     }
     out.document({{"active", *active.value}, {"profiles", profiles}});
     for (const auto& profile : profiles)
-        out.text(fmt::format("{} P{:<2}  {}", profile["active"].get<bool>() ? "*" : " ", profile["slot"].get<int>(),
-                             profile["displayName"].get<std::string>()));
+        out.text(fmt::format("{} P{:<2}  {}", profile["active"].get<bool>() ? "*" : " ",
+                             profile["slot"].get<int>(), profile["displayName"].get<std::string>()));
     return kExitDone;
 }
 
@@ -294,11 +321,12 @@ int profile_show(PedalSession& session, Output& out, int slot) {
                   {"active", slot == *active.value},
                   {"calibration", channels_json(*profile.value, false)},
                   {"curves", channels_json(*profile.value, true)}});
-    out.text(fmt::format("P{} {}{}", slot, display_name(*name.value, slot), slot == *active.value ? " (active)" : ""));
+    out.text(fmt::format("P{} {}{}", slot, display_name(*name.value, slot),
+                         slot == *active.value ? " (active)" : ""));
     for (std::size_t index = 0; index < 3; ++index) {
         const auto& calibration = profile.value->calibration[index];
-        out.text(fmt::format("  {:<9}calibration: start {}, range {}", kChannelLabels[index], calibration.offset,
-                             calibration.scale));
+        out.text(fmt::format("  {:<9}calibration: start {}, range {}", kChannelLabels[index],
+                             calibration.offset, calibration.scale));
         out.text(fmt::format("  {:<9}curve: {}", "", fmt::join(profile.value->curves[index], " ")));
     }
     return kExitDone;
@@ -312,12 +340,14 @@ int profile_activate(PedalSession& session, Output& out, int slot) {
     return kExitDone;
 }
 
-int profile_export(PedalSession& session, Output& out, int slot, const std::string& path, bool with_calibration) {
+int profile_export(PedalSession& session, Output& out, int slot, const std::string& path,
+                   bool with_calibration) {
     auto profile = session.read_profile(slot);
     if (!profile) return out.fail(profile.problem);
     auto name = session.read_name(slot);
     if (!name) return out.fail(name.problem);
-    ProfileFileAbout about{display_name(*name.value, slot), iso_time_now(), session.pedal_uid(), session.firmware_version()};
+    ProfileFileAbout about{display_name(*name.value, slot), iso_time_now(), session.pedal_uid(),
+                           session.firmware_version()};
     std::string text = profile_file_text(*profile.value, with_calibration, about);
     if (auto problem = core::write_whole_file(path, text)) return out.fail(Failure::Failed, *problem);
     out.document({{"file", path}, {"slot", slot}, {"withCalibration", with_calibration}});
@@ -326,25 +356,34 @@ int profile_export(PedalSession& session, Output& out, int slot, const std::stri
 }
 
 // What the import note says about the file's calibrations and this pedal.
-std::string origin_note(const ImportedProfile& imported, const std::optional<std::string>& uid, const std::string& firmware) {
-    if (!imported.pedal_uid) return "The file doesn't say which pedal these calibrations were measured on. They only fit that pedal.";
-    if (!uid) return "This pedal's id did not read, so it can't be told whether the calibrations were measured on it.";
-    if (*uid != *imported.pedal_uid) return "The calibrations were measured on another pedal: they don't fit this one.";
+std::string origin_note(const ImportedProfile& imported, const std::optional<std::string>& uid,
+                        const std::string& firmware) {
+    if (!imported.pedal_uid)
+        return "The file doesn't say which pedal these calibrations were measured on. They only fit that "
+               "pedal.";
+    if (!uid)
+        return "This pedal's id did not read, so it can't be told whether the calibrations were measured on "
+               "it.";
+    if (*uid != *imported.pedal_uid)
+        return "The calibrations were measured on another pedal: they don't fit this one.";
     if (imported.firmware && *imported.firmware != firmware)
-        return fmt::format("Measured on this pedal, with firmware {} (it now runs {}).", *imported.firmware, firmware);
+        return fmt::format("Measured on this pedal, with firmware {} (it now runs {}).", *imported.firmware,
+                           firmware);
     return "Measured on this pedal.";
 }
 
-int profile_import(PedalSession& session, Output& out, const std::string& path, int slot, bool apply, bool with_calibration) {
+int profile_import(PedalSession& session, Output& out, const std::string& path, int slot, bool apply,
+                   bool with_calibration) {
     // The file is read and checked before the pedal is opened, so that a refused file cannot touch it.
     auto text = read_text_file(path, kProfileFileMaxBytes, std::string(kTooLarge));
     if (!text) return out.fail(Failure::Failed, text.error());
     auto imported = read_profile_file(*text);
     if (!imported) return out.fail(Failure::Failed, imported.error());
     if (!imported->has_curve() && !(with_calibration && imported->has_calibration()))
-        return out.fail(Failure::Failed, with_calibration ? "The file holds no curve and no calibration."
-                                                          : "The file holds no curve (add --with-calibration to take "
-                                                            "its calibrations).");
+        return out.fail(Failure::Failed, with_calibration
+                                             ? "The file holds no curve and no calibration."
+                                             : "The file holds no curve (add --with-calibration to take "
+                                               "its calibrations).");
     auto connected = session.connect();
     if (!connected) return out.fail(connected.problem);
     if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
@@ -361,7 +400,10 @@ int profile_import(PedalSession& session, Output& out, const std::string& path, 
     }
     std::optional<std::string> note;
     if (!calibrations.empty()) note = origin_note(*imported, session.pedal_uid(), session.firmware_version());
-    out.document({{"slot", slot}, {"active", apply}, {"curves", curves}, {"calibrations", calibrations},
+    out.document({{"slot", slot},
+                  {"active", apply},
+                  {"curves", curves},
+                  {"calibrations", calibrations},
                   {"note", note ? Json(*note) : Json()}});
     std::vector<std::string> parts;
     for (const auto& key : curves) parts.push_back(key.get<std::string>() + " curve");
@@ -372,7 +414,8 @@ int profile_import(PedalSession& session, Output& out, const std::string& path, 
     return kExitDone;
 }
 
-// ---- backup and restore ------------------------------------------------------------------------------------------
+// ---- backup and restore
+// ------------------------------------------------------------------------------------------
 
 int backup(PedalSession& session, Output& out, const std::string& path) {
     PedalBackup saved;
@@ -384,9 +427,13 @@ int backup(PedalSession& session, Output& out, const std::string& path) {
     saved.active_profile = *active.value;
     for (int slot = 1; slot <= 10; ++slot) {
         auto profile = session.read_profile(slot);
-        if (!profile) return out.fail(Failure::Failed, fmt::format("Profile {} didn't read: {}", slot, profile.problem.message));
+        if (!profile)
+            return out.fail(Failure::Failed,
+                            fmt::format("Profile {} didn't read: {}", slot, profile.problem.message));
         auto name = session.read_name(slot);
-        if (!name) return out.fail(Failure::Failed, fmt::format("Profile {}'s name didn't read: {}", slot, name.problem.message));
+        if (!name)
+            return out.fail(Failure::Failed,
+                            fmt::format("Profile {}'s name didn't read: {}", slot, name.problem.message));
         saved.slots.push_back({slot, *name.value, *profile.value});
     }
     if (session.has_feature_since("1.1.0")) {
@@ -394,30 +441,36 @@ int backup(PedalSession& session, Output& out, const std::string& path) {
         if (!zero.ok()) return out.fail(Failure::Failed, "The brake zero didn't read: " + zero.error_text());
         saved.brake_zero = zero.value().get<std::uint32_t>();
         auto table = session.call("read_brake_linearization");
-        if (!table.ok()) return out.fail(Failure::Failed, "The brake linearization didn't read: " + table.error_text());
+        if (!table.ok())
+            return out.fail(Failure::Failed, "The brake linearization didn't read: " + table.error_text());
         saved.brake_linearization = table.value();
     }
     if (session.has_feature_since("1.2.0")) {
         auto response = session.call("read_input_response");
-        if (!response.ok()) return out.fail(Failure::Failed, "The input response didn't read: " + response.error_text());
+        if (!response.ok())
+            return out.fail(Failure::Failed, "The input response didn't read: " + response.error_text());
         saved.input_response = response.value();
     }
-    if (auto problem = core::write_whole_file(path, backup_text(saved) + "\n", 0600)) return out.fail(Failure::Failed, *problem);
+    if (auto problem = core::write_whole_file(path, backup_text(saved) + "\n", 0600))
+        return out.fail(Failure::Failed, *problem);
     Json parts = Json::array({"profiles", "names", "activeProfile"});
     if (saved.brake_zero) parts.push_back("brakeZero");
     if (saved.brake_linearization) parts.push_back("brakeLinearization");
     if (saved.input_response) parts.push_back("inputResponse");
-    out.document({{"file", path}, {"pedalUid", saved.pedal_uid ? Json(*saved.pedal_uid) : Json()},
-                  {"firmware", saved.firmware ? Json(*saved.firmware) : Json()}, {"parts", parts}});
-    out.text(fmt::format("Backed up the ten profiles{}{}{} of pedal {} to {}.",
-                         saved.brake_zero ? ", the brake zero" : "",
-                         saved.brake_linearization ? ", the brake linearization" : "",
-                         saved.input_response ? ", the input response" : "", saved.pedal_uid.value_or("(no id)"), path));
+    out.document({{"file", path},
+                  {"pedalUid", saved.pedal_uid ? Json(*saved.pedal_uid) : Json()},
+                  {"firmware", saved.firmware ? Json(*saved.firmware) : Json()},
+                  {"parts", parts}});
+    out.text(fmt::format(
+        "Backed up the ten profiles{}{}{} of pedal {} to {}.", saved.brake_zero ? ", the brake zero" : "",
+        saved.brake_linearization ? ", the brake linearization" : "",
+        saved.input_response ? ", the input response" : "", saved.pedal_uid.value_or("(no id)"), path));
     return kExitDone;
 }
 
 int restore(PedalSession& session, Output& out, const Arguments& arguments, const std::string& path) {
-    auto text = read_text_file(path, kBackupMaxBytes, "The file is too large to be a backup (more than 4 MB).");
+    auto text =
+        read_text_file(path, kBackupMaxBytes, "The file is too large to be a backup (more than 4 MB).");
     if (!text) return out.fail(Failure::Failed, text.error());
     auto saved = read_backup(*text);
     if (!saved) return out.fail(Failure::Failed, saved.error());
@@ -436,21 +489,30 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
         return nullptr;
     };
     for (int slot : slots)
-        if (!slot_in_backup(slot)) return out.fail(Failure::Failed, fmt::format("The backup holds no profile {}.", slot));
-    // The pedal-wide settings pass the commands' own argument checks and value checks before anything is sent.
+        if (!slot_in_backup(slot))
+            return out.fail(Failure::Failed, fmt::format("The backup holds no profile {}.", slot));
+    // The pedal-wide settings pass the commands' own argument checks and value checks before anything is
+    // sent.
     if (whole) {
         if (saved->brake_zero && session.refusal("write_brake_zero", {{"zeroRaw", *saved->brake_zero}}))
             return out.fail(Failure::Failed, "The backup's brake zero is not one the pedal takes.");
         if (saved->brake_linearization) {
-            if (auto refused = session.refusal("write_brake_linearization", {{"linearization", *saved->brake_linearization}}))
-                return out.fail(Failure::Failed, "The backup's brake linearization is not one the pedal takes: " + *refused);
-            auto encoded = pedal::protocol::encode_brake_linearization(pedal::brake_linearization_from_json(*saved->brake_linearization));
-            if (!encoded) return out.fail(Failure::Failed, "The backup's brake linearization: " + encoded.error());
+            if (auto refused = session.refusal("write_brake_linearization",
+                                               {{"linearization", *saved->brake_linearization}}))
+                return out.fail(Failure::Failed,
+                                "The backup's brake linearization is not one the pedal takes: " + *refused);
+            auto encoded = pedal::protocol::encode_brake_linearization(
+                pedal::brake_linearization_from_json(*saved->brake_linearization));
+            if (!encoded)
+                return out.fail(Failure::Failed, "The backup's brake linearization: " + encoded.error());
         }
         if (saved->input_response) {
-            if (auto refused = session.refusal("write_input_response", {{"response", *saved->input_response}}))
-                return out.fail(Failure::Failed, "The backup's input response is not one the pedal takes: " + *refused);
-            auto encoded = pedal::protocol::encode_input_response(pedal::input_response_from_json(*saved->input_response));
+            if (auto refused =
+                    session.refusal("write_input_response", {{"response", *saved->input_response}}))
+                return out.fail(Failure::Failed,
+                                "The backup's input response is not one the pedal takes: " + *refused);
+            auto encoded = pedal::protocol::encode_input_response(
+                pedal::input_response_from_json(*saved->input_response));
             if (!encoded) return out.fail(Failure::Failed, "The backup's input response: " + encoded.error());
         }
     }
@@ -460,26 +522,29 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
     if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
     auto uid = session.pedal_uid();
     if (saved->pedal_uid && uid && *saved->pedal_uid != *uid && !arguments.has("--any-pedal"))
-        return out.fail(Failure::Failed,
-                        fmt::format("The backup was made from pedal {}, and this is pedal {}. Its calibrations only fit "
-                                    "that pedal; add --any-pedal to restore it anyway.",
-                                    *saved->pedal_uid, *uid));
+        return out.fail(
+            Failure::Failed,
+            fmt::format("The backup was made from pedal {}, and this is pedal {}. Its calibrations only fit "
+                        "that pedal; add --any-pedal to restore it anyway.",
+                        *saved->pedal_uid, *uid));
     if (whole) {
         if ((saved->brake_zero || saved->brake_linearization) && !session.has_feature_since("1.1.0"))
-            return out.fail(Failure::Failed, fmt::format("This pedal's firmware ({}) stores no brake zero or brake "
-                                                         "linearization; restore the profiles alone with --slots 1-10.",
-                                                         session.firmware_version()));
+            return out.fail(Failure::Failed,
+                            fmt::format("This pedal's firmware ({}) stores no brake zero or brake "
+                                        "linearization; restore the profiles alone with --slots 1-10.",
+                                        session.firmware_version()));
         if (saved->input_response && !session.has_feature_since("1.2.0"))
-            return out.fail(Failure::Failed, fmt::format("This pedal's firmware ({}) stores no input response; restore "
-                                                         "the profiles alone with --slots 1-10.",
-                                                         session.firmware_version()));
+            return out.fail(Failure::Failed,
+                            fmt::format("This pedal's firmware ({}) stores no input response; restore "
+                                        "the profiles alone with --slots 1-10.",
+                                        session.firmware_version()));
     }
 
     Json restored = Json::array();
     auto stopped = [&](const Problem& problem) {
-        std::string done = restored.empty()
-                               ? "nothing was restored"
-                               : fmt::format("profiles {} were restored", fmt::join(restored.get<std::vector<int>>(), ", "));
+        std::string done = restored.empty() ? "nothing was restored"
+                                            : fmt::format("profiles {} were restored",
+                                                          fmt::join(restored.get<std::vector<int>>(), ", "));
         return out.fail(problem.kind, fmt::format("{} ({} before this).", problem.message, done));
     };
     for (int slot : slots) {
@@ -496,21 +561,28 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
         auto write_and_compare = [&](const char* write, const char* key, const Json& value, const char* read,
                                      const char* label) -> std::optional<Problem> {
             auto written = session.call(write, {{key, value}});
-            if (!written.ok()) return Problem{Failure::Failed, fmt::format("The {} was refused: {}", label, written.error_text())};
+            if (!written.ok())
+                return Problem{Failure::Failed,
+                               fmt::format("The {} was refused: {}", label, written.error_text())};
             auto kept = session.call(read);
-            if (!kept.ok()) return Problem{Failure::Failed, fmt::format("The {} didn't read back: {}", label, kept.error_text())};
+            if (!kept.ok())
+                return Problem{Failure::Failed,
+                               fmt::format("The {} didn't read back: {}", label, kept.error_text())};
             // Compared as values: a backup written by hand may list the keys in another order.
-            if (nlohmann::json::parse(kept.value().dump()) != nlohmann::json::parse(value.dump())) return Problem{Failure::Failed, fmt::format("The pedal didn't keep the {}", label)};
+            if (nlohmann::json::parse(kept.value().dump()) != nlohmann::json::parse(value.dump()))
+                return Problem{Failure::Failed, fmt::format("The pedal didn't keep the {}", label)};
             return std::nullopt;
         };
         if (saved->brake_zero) {
-            if (auto problem = write_and_compare("write_brake_zero", "zeroRaw", *saved->brake_zero, "read_brake_zero", "brake zero"))
+            if (auto problem = write_and_compare("write_brake_zero", "zeroRaw", *saved->brake_zero,
+                                                 "read_brake_zero", "brake zero"))
                 return stopped(*problem);
             settings.push_back("brakeZero");
         }
         if (saved->brake_linearization) {
-            if (auto problem = write_and_compare("write_brake_linearization", "linearization", *saved->brake_linearization,
-                                                 "read_brake_linearization", "brake linearization"))
+            if (auto problem = write_and_compare("write_brake_linearization", "linearization",
+                                                 *saved->brake_linearization, "read_brake_linearization",
+                                                 "brake linearization"))
                 return stopped(*problem);
             settings.push_back("brakeLinearization");
         }
@@ -526,12 +598,13 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
     }
     out.document({{"file", path}, {"profiles", restored}, {"settings", settings}});
     std::vector<int> restored_slots = restored.get<std::vector<int>>();
-    out.text(fmt::format("Restored profiles {}{} from {}, and read everything back.", fmt::join(restored_slots, ", "),
-                         whole ? " and the pedal-wide settings" : "", path));
+    out.text(fmt::format("Restored profiles {}{} from {}, and read everything back.",
+                         fmt::join(restored_slots, ", "), whole ? " and the pedal-wide settings" : "", path));
     return kExitDone;
 }
 
-// ---- firmware ------------------------------------------------------------------------------------------------
+// ---- firmware
+// ------------------------------------------------------------------------------------------------
 
 // Firmware list entries name the oldest configurator as MAJOR.MINOR or MAJOR.MINOR.PATCH.
 std::optional<core::Version> any_version(const std::string& text) {
@@ -550,7 +623,8 @@ Installed installed_firmware(PedalSession& session) {
     Installed installed{session.firmware_version(), std::nullopt, "dev"};
     if (info.ok() && info.value().is_object()) {
         const Json& report = info.value();
-        installed.version = fmt::format("{}.{}.{}", report["major"].get<int>(), report["minor"].get<int>(), report["patch"].get<int>());
+        installed.version = fmt::format("{}.{}.{}", report["major"].get<int>(), report["minor"].get<int>(),
+                                        report["patch"].get<int>());
         if (report["buildId"].is_string() && !report["buildId"].get<std::string>().empty())
             installed.build_id = report["buildId"].get<std::string>();
         if (report["signingKey"].is_string()) installed.signing_key = report["signingKey"].get<std::string>();
@@ -563,11 +637,14 @@ Installed installed_firmware(PedalSession& session) {
 // configurator than this one.
 Json firmware_choices(const Json& catalogue, const Installed& installed) {
     bool beta = catalogue.value("betaReleases", false);
-    auto allowed = [&](const std::string& channel) { return channel == "stable" || channel == "staged" || (beta && channel == "beta"); };
+    auto allowed = [&](const std::string& channel) {
+        return channel == "stable" || channel == "staged" || (beta && channel == "beta");
+    };
     std::vector<Json> kept;
     std::set<std::string> seen;
     for (const auto& entry : catalogue.value("entries", Json::array())) {
-        std::string key = entry.value("signingKey", Json()).is_string() ? entry["signingKey"].get<std::string>() : "dev";
+        std::string key =
+            entry.value("signingKey", Json()).is_string() ? entry["signingKey"].get<std::string>() : "dev";
         std::string version = entry.value("version", "");
         std::string min_app = entry.value("minApp", "");
         if (key != installed.signing_key || !core::is_valid_version(version) || !any_version(min_app) ||
@@ -579,16 +656,23 @@ Json firmware_choices(const Json& catalogue, const Installed& installed) {
     std::stable_sort(kept.begin(), kept.end(), [](const Json& a, const Json& b) {
         auto order = core::compare_versions(a["version"].get<std::string>(), b["version"].get<std::string>());
         if (order != 0) return order > 0;
-        auto released = [](const Json& entry) { auto c = entry.value("channel", ""); return c == "stable" || c == "staged"; };
+        auto released = [](const Json& entry) {
+            auto c = entry.value("channel", "");
+            return c == "stable" || c == "staged";
+        };
         return released(a) && !released(b);
     });
     Json choices = Json::array();
     bool recommended = false;
     for (const auto& entry : kept) {
-        if (*any_version(entry["minApp"].get<std::string>()) > *core::Version::parse(core::kVersion)) continue;
+        if (*any_version(entry["minApp"].get<std::string>()) > *core::Version::parse(core::kVersion))
+            continue;
         Json choice = entry;
-        std::optional<std::string> build = entry.value("buildId", Json()).is_string() ? std::optional(entry["buildId"].get<std::string>()) : std::nullopt;
-        choice["installed"] = entry["version"] == installed.version && (!build || !installed.build_id || *build == *installed.build_id);
+        std::optional<std::string> build = entry.value("buildId", Json()).is_string()
+                                               ? std::optional(entry["buildId"].get<std::string>())
+                                               : std::nullopt;
+        choice["installed"] = entry["version"] == installed.version &&
+                              (!build || !installed.build_id || *build == *installed.build_id);
         choice["recommended"] = !recommended;
         recommended = true;
         choices.push_back(choice);
@@ -603,13 +687,15 @@ std::string size_text(std::uint64_t bytes) {
 
 // A progress bar redrawn in place on a terminal; elsewhere a line per tenth.
 class ProgressLine {
-public:
-    ProgressLine(bool shown, std::string label) : shown_(shown), terminal_(isatty(STDOUT_FILENO)), label_(std::move(label)) {}
+  public:
+    ProgressLine(bool shown, std::string label)
+        : shown_(shown), terminal_(isatty(STDOUT_FILENO)), label_(std::move(label)) {}
     void update(int percent) {
         if (!shown_ || percent == last_) return;
         if (!terminal_ && percent / 10 == last_ / 10 && percent != 100) return;
         last_ = percent;
-        std::cout << (terminal_ ? "\r" : "") << fmt::format("{:<24} {} {:>3}%", label_, bar(percent / 100.0, 30), percent)
+        std::cout << (terminal_ ? "\r" : "")
+                  << fmt::format("{:<24} {} {:>3}%", label_, bar(percent / 100.0, 30), percent)
                   << (terminal_ ? "\x1b[K" : "\n") << std::flush;
     }
     void finish() {
@@ -617,7 +703,7 @@ public:
         last_ = -1;
     }
 
-private:
+  private:
     bool shown_;
     bool terminal_;
     std::string label_;
@@ -626,7 +712,8 @@ private:
 
 core::Outcome<Json> fetch_catalogue(PedalSession& session) {
     auto catalogue = session.call("fetch_firmware_catalogue");
-    if (!catalogue.ok()) return core::Outcome<Json>::error("The firmware list is unavailable. " + catalogue.error_text());
+    if (!catalogue.ok())
+        return core::Outcome<Json>::error("The firmware list is unavailable. " + catalogue.error_text());
     return catalogue.value();
 }
 
@@ -635,22 +722,26 @@ int firmware_list(PedalSession& session, Output& out) {
     auto catalogue = fetch_catalogue(session);
     if (!catalogue) return out.fail(Failure::Failed, catalogue.error());
     Json choices = firmware_choices(*catalogue, installed);
-    out.document({{"installed", {{"version", installed.version}, {"buildId", installed.build_id ? Json(*installed.build_id) : Json()},
-                                 {"signingKey", installed.signing_key}}},
+    out.document({{"installed",
+                   {{"version", installed.version},
+                    {"buildId", installed.build_id ? Json(*installed.build_id) : Json()},
+                    {"signingKey", installed.signing_key}}},
                   {"outOfDate", catalogue->value("outOfDate", false)},
                   {"choices", choices}});
-    out.text(fmt::format("Installed: v{}{}", installed.version, installed.build_id ? " (" + *installed.build_id + ")" : ""));
+    out.text(fmt::format("Installed: v{}{}", installed.version,
+                         installed.build_id ? " (" + *installed.build_id + ")" : ""));
     if (catalogue->value("outOfDate", false)) out.text("The firmware list is out of date.");
     if (choices.empty()) out.text("No firmware for this configurator in the list.");
     for (const auto& choice : choices) {
         std::string channel = choice.value("channel", "");
-        out.text(fmt::format("  {}{}{}{}  released {} · {}{}", choice["version"].get<std::string>(),
-                             channel == "stable" || channel == "staged" ? "" : " (" + channel + ")",
-                             choice["recommended"].get<bool>() ? " — recommended" : "",
-                             choice["installed"].get<bool>() ? " — on the pedal" : "",
-                             choice.value("released", Json()).is_string() ? choice["released"].get<std::string>() : "–",
-                             size_text(choice.value("size", std::uint64_t{0})),
-                             choice.value("security", false) ? " · security fix" : ""));
+        out.text(fmt::format(
+            "  {}{}{}{}  released {} · {}{}", choice["version"].get<std::string>(),
+            channel == "stable" || channel == "staged" ? "" : " (" + channel + ")",
+            choice["recommended"].get<bool>() ? " — recommended" : "",
+            choice["installed"].get<bool>() ? " — on the pedal" : "",
+            choice.value("released", Json()).is_string() ? choice["released"].get<std::string>() : "–",
+            size_text(choice.value("size", std::uint64_t{0})),
+            choice.value("security", false) ? " · security fix" : ""));
     }
     return kExitDone;
 }
@@ -659,7 +750,9 @@ int firmware_update(PedalSession& session, Output& out, const Arguments& argumen
     std::optional<std::string> wanted;
     if (arguments.words.size() > 2) {
         wanted = arguments.words[2];
-        if (!core::is_valid_version(*wanted)) return out.fail(Failure::Usage, fmt::format("\"{}\" is not a firmware version such as 1.4.0", *wanted));
+        if (!core::is_valid_version(*wanted))
+            return out.fail(Failure::Usage,
+                            fmt::format("\"{}\" is not a firmware version such as 1.4.0", *wanted));
     }
     Installed installed = installed_firmware(session);
     auto catalogue = fetch_catalogue(session);
@@ -667,25 +760,31 @@ int firmware_update(PedalSession& session, Output& out, const Arguments& argumen
     Json choices = firmware_choices(*catalogue, installed);
     const Json* target = nullptr;
     for (const auto& choice : choices) {
-        if (wanted ? core::compare_versions(choice["version"].get<std::string>(), *wanted) == 0 : choice["recommended"].get<bool>()) {
+        if (wanted ? core::compare_versions(choice["version"].get<std::string>(), *wanted) == 0
+                   : choice["recommended"].get<bool>()) {
             target = &choice;
             break;
         }
     }
     if (!target)
-        return out.fail(Failure::Failed, wanted ? fmt::format("Firmware {} is not in the list for this pedal and configurator.", *wanted)
-                                                : "No firmware for this configurator in the list.");
+        return out.fail(
+            Failure::Failed,
+            wanted ? fmt::format("Firmware {} is not in the list for this pedal and configurator.", *wanted)
+                   : "No firmware for this configurator in the list.");
     std::string version = (*target)["version"].get<std::string>();
     if (!wanted && (*target)["installed"].get<bool>()) {
         out.document({{"installed", version}, {"updated", false}});
         out.text(fmt::format("The pedal has the newest firmware ({}). Nothing to do.", version));
         return kExitDone;
     }
-    out.text(fmt::format("Installing firmware {} on a pedal with {}. Keep the pedal plugged in.", version, installed.version));
+    out.text(fmt::format("Installing firmware {} on a pedal with {}. Keep the pedal plugged in.", version,
+                         installed.version));
 
     auto access = session.call("usb_access_preflight");
     if (!access.ok()) {
-        std::string message = access.value().is_object() ? access.value().value("message", access.error_text()) : access.error_text();
+        std::string message = access.value().is_object()
+                                  ? access.value().value("message", access.error_text())
+                                  : access.error_text();
         auto status = session.call("usb_access_status");
         if (status.ok() && status.value().contains("manualCommands"))
             message += "\nTo allow it, run:\n" + status.value()["manualCommands"].get<std::string>();
@@ -693,75 +792,97 @@ int firmware_update(PedalSession& session, Output& out, const Arguments& argumen
     }
 
     ProgressLine downloading(!out.json(), "Downloading");
-    auto downloaded = session.call("download_firmware", {{"sha256", (*target)["sha256"]}, {"onProgress", {{"__channel__", 1}}}},
-                                   [&](const Json& message) {
-                                       auto received = message.value("received", std::uint64_t{0});
-                                       auto total = std::max<std::uint64_t>(message.value("total", std::uint64_t{1}), 1);
-                                       downloading.update(static_cast<int>(std::min<std::uint64_t>(100, (100 * received + total / 2) / total)));
-                                   });
+    auto downloaded = session.call(
+        "download_firmware", {{"sha256", (*target)["sha256"]}, {"onProgress", {{"__channel__", 1}}}},
+        [&](const Json& message) {
+            auto received = message.value("received", std::uint64_t{0});
+            auto total = std::max<std::uint64_t>(message.value("total", std::uint64_t{1}), 1);
+            downloading.update(
+                static_cast<int>(std::min<std::uint64_t>(100, (100 * received + total / 2) / total)));
+        });
     downloading.finish();
     if (!downloaded.ok()) return out.fail(Failure::Failed, "The download failed: " + downloaded.error_text());
-    out.text(fmt::format("Downloaded firmware {}, {} bytes, checked.", version, (*target).value("size", std::uint64_t{0})));
+    out.text(fmt::format("Downloaded firmware {}, {} bytes, checked.", version,
+                         (*target).value("size", std::uint64_t{0})));
 
     ProgressLine writing(!out.json(), "Writing the firmware");
     bool retried = false;
-    auto flashed = session.call("flash_firmware",
-                                {{"path", downloaded.value()["path"]}, {"allowOtherKey", false}, {"onEvent", {{"__channel__", 2}}}},
-                                [&](const Json& event) {
-                                    std::string kind = event.value("kind", "");
-                                    if (kind == "progress") writing.update(event.value("percent", 0));
-                                    if (kind == "retry") {
-                                        retried = true;
-                                        writing.finish();
-                                        if (!out.json()) std::cout << "Writing broke off. Trying once more…\n";
-                                    }
-                                    if (kind == "stage" && event.value("stage", "") == "detaching" && !out.json())
-                                        std::cout << "Switching the pedal to update mode…\n" << std::flush;
-                                });
+    auto flashed = session.call(
+        "flash_firmware",
+        {{"path", downloaded.value()["path"]}, {"allowOtherKey", false}, {"onEvent", {{"__channel__", 2}}}},
+        [&](const Json& event) {
+            std::string kind = event.value("kind", "");
+            if (kind == "progress") writing.update(event.value("percent", 0));
+            if (kind == "retry") {
+                retried = true;
+                writing.finish();
+                if (!out.json()) std::cout << "Writing broke off. Trying once more…\n";
+            }
+            if (kind == "stage" && event.value("stage", "") == "detaching" && !out.json())
+                std::cout << "Switching the pedal to update mode…\n" << std::flush;
+        });
     writing.finish();
     if (!flashed.ok()) {
         const Json& failure = flashed.value();
-        std::string message = failure.is_object() ? failure.value("message", flashed.error_text()) : flashed.error_text();
+        std::string message =
+            failure.is_object() ? failure.value("message", flashed.error_text()) : flashed.error_text();
         if (failure.is_object() && failure.value("inUpdateMode", false))
-            message += " The pedal may still be in update mode: try again, or unplug it and plug it back in to start the firmware it had.";
-        Failure kind = failure.is_object() && failure.value("code", "") == "noPedal" ? Failure::NoPedal : Failure::Failed;
+            message +=
+                " The pedal may still be in update mode: try again, or unplug it and plug it back in to "
+                "start the firmware it had.";
+        Failure kind = failure.is_object() && failure.value("code", "") == "noPedal" ? Failure::NoPedal
+                                                                                     : Failure::Failed;
         return out.fail(kind, message);
     }
     out.text("Restart: the pedal installs the firmware (10-20 s)…");
     auto back = session.call("wait_for_pedal", {{"timeoutMs", 120000}});
     if (!back.ok() || !back.value().get<bool>())
-        return out.fail(Failure::NoPedal, "The pedal didn't come back within 2 minutes. Unplug it and plug it back in. If the update "
-                                          "didn't finish, the pedal starts the firmware it had.");
+        return out.fail(
+            Failure::NoPedal,
+            "The pedal didn't come back within 2 minutes. Unplug it and plug it back in. If the update "
+            "didn't finish, the pedal starts the firmware it had.");
     auto connected = session.connect();
     if (!connected)
-        return out.fail(Failure::NoPedal, "The pedal is back but didn't answer. Unplug it and plug it back in, then check its firmware "
-                                          "with 'info'.");
+        return out.fail(
+            Failure::NoPedal,
+            "The pedal is back but didn't answer. Unplug it and plug it back in, then check its firmware "
+            "with 'info'.");
     auto info = session.call("read_firmware_info");
     Installed now{"1.0.0", std::nullopt, "dev"};
     if (info.ok() && info.value().is_object()) {
         const Json& report = info.value();
-        now.version = fmt::format("{}.{}.{}", report["major"].get<int>(), report["minor"].get<int>(), report["patch"].get<int>());
-        if (report["buildId"].is_string() && !report["buildId"].get<std::string>().empty()) now.build_id = report["buildId"].get<std::string>();
+        now.version = fmt::format("{}.{}.{}", report["major"].get<int>(), report["minor"].get<int>(),
+                                  report["patch"].get<int>());
+        if (report["buildId"].is_string() && !report["buildId"].get<std::string>().empty())
+            now.build_id = report["buildId"].get<std::string>();
     }
-    std::optional<std::string> target_build =
-        target->value("buildId", Json()).is_string() ? std::optional(target->at("buildId").get<std::string>()) : std::nullopt;
+    std::optional<std::string> target_build = target->value("buildId", Json()).is_string()
+                                                  ? std::optional(target->at("buildId").get<std::string>())
+                                                  : std::nullopt;
     std::optional<std::string> reason;
     if (now.version != version)
         reason = fmt::format("The pedal reports firmware {}{} instead of {}.", now.version,
                              info.ok() && info.value().is_object() ? "" : " (no version report)", version);
     else if (now.build_id && target_build && *now.build_id != *target_build)
         reason = fmt::format("The pedal runs build {} instead of {}.", *now.build_id, *target_build);
-    if (reason) return out.fail(Failure::Failed, *reason + " The update didn't stick: the pedal went back to the firmware it had.");
-    out.document({{"installed", now.version}, {"buildId", now.build_id ? Json(*now.build_id) : Json()}, {"updated", true},
-                  {"from", installed.version}, {"retried", retried}});
-    out.text(fmt::format("The pedal runs firmware {}{}.", now.version, now.build_id ? " (" + *now.build_id + ")" : ""));
+    if (reason)
+        return out.fail(Failure::Failed,
+                        *reason + " The update didn't stick: the pedal went back to the firmware it had.");
+    out.document({{"installed", now.version},
+                  {"buildId", now.build_id ? Json(*now.build_id) : Json()},
+                  {"updated", true},
+                  {"from", installed.version},
+                  {"retried", retried}});
+    out.text(fmt::format("The pedal runs firmware {}{}.", now.version,
+                         now.build_id ? " (" + *now.build_id + ")" : ""));
     return kExitDone;
 }
 
-// ---- the simulated pedal's memory ------------------------------------------------------------------------------
+// ---- the simulated pedal's memory
+// ------------------------------------------------------------------------------
 
-// With --simulated-pedal-memory the simulated pedal keeps what it stores between runs of the command line, as a
-// real pedal does: every report it took is replayed at start and the whole list written back at the end.
+// With --simulated-pedal-memory the simulated pedal keeps what it stores between runs of the command line, as
+// a real pedal does: every report it took is replayed at start and the whole list written back at the end.
 void replay_memory(pedal::SimulatedPedal& pedal, const std::string& path) {
     std::ifstream file(path);
     std::string line;
@@ -795,16 +916,20 @@ int run_subcommand(PedalSession& session, Output& out, const Arguments& argument
         slot = slot_operand(importing ? words[3] : words[2]);
         if (!slot) return out.fail(Failure::Usage, "the profile must be a number from 1 to 10");
     }
-    if (importing) return profile_import(session, out, words[2], *slot, arguments.has("--apply"), arguments.has("--with-calibration"));
+    if (importing)
+        return profile_import(session, out, words[2], *slot, arguments.has("--apply"),
+                              arguments.has("--with-calibration"));
     if (command == "live" && arguments.has("--count")) {
         const std::string& value = arguments.options.at("--count");
-        if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), ::isdigit) || std::stol(value) < 1)
+        if (value.empty() || value.size() > 9 || !std::all_of(value.begin(), value.end(), ::isdigit) ||
+            std::stol(value) < 1)
             return out.fail(Failure::Usage, "--count takes a whole number above 0");
     }
     auto connected = session.connect();
     if (!connected) return out.fail(connected.problem);
     if (command == "info") return info(session, out);
-    // Profiles and readings only with firmware this configurator works with; info and firmware show the way out.
+    // Profiles and readings only with firmware this configurator works with; info and firmware show the way
+    // out.
     if (command != "firmware") {
         if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
     }
@@ -867,7 +992,8 @@ int run_command_line(const std::vector<std::string>& words, const std::string& p
             status = run_subcommand(session, out, arguments);
         } catch (const std::exception& error) {
             core::log::error("cli", "The command stopped: {}", error.what());
-            status = out.fail(Failure::Failed, fmt::format("The command stopped unexpectedly: {}", error.what()));
+            status =
+                out.fail(Failure::Failed, fmt::format("The command stopped unexpectedly: {}", error.what()));
         }
         std::cout << std::flush;
         app.commands().wait_idle();

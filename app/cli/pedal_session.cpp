@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "core/channel.h"
 #include "core/app_identity.h"
+#include "core/channel.h"
 #include "core/version.h"
 #include "pedal/hid_service.h"
 #include "services/net/server.h"
@@ -21,7 +21,7 @@ constexpr auto kStoreDelay = std::chrono::milliseconds(30);
 
 // Channel messages of one call, handed to the caller's function in the order they were sent.
 class CallOutbound : public core::Outbound {
-public:
+  public:
     explicit CallOutbound(std::function<void(const Json&)> on_channel) : on_channel_(std::move(on_channel)) {}
     void channel_message(std::int64_t, std::uint64_t, const Json& message) override {
         std::lock_guard lock(mutex_);
@@ -29,12 +29,14 @@ public:
     }
     void event(const std::string&, const Json&) override {}
 
-private:
+  private:
     std::mutex mutex_;
     std::function<void(const Json&)> on_channel_;
 };
 
-std::string active_text(int slot) { return slot == 0 ? "the linear curve" : fmt::format("{}", slot); }
+std::string active_text(int slot) {
+    return slot == 0 ? "the linear curve" : fmt::format("{}", slot);
+}
 
 template <typename T>
 Step<T> failed(const core::CommandResult& result) {
@@ -43,7 +45,8 @@ Step<T> failed(const core::CommandResult& result) {
 
 }  // namespace
 
-core::CommandResult PedalSession::call(const std::string& name, Json args, std::function<void(const Json&)> on_channel) {
+core::CommandResult PedalSession::call(const std::string& name, Json args,
+                                       std::function<void(const Json&)> on_channel) {
     auto outbound = std::make_shared<CallOutbound>(std::move(on_channel));
     std::promise<core::CommandResult> answer;
     auto answered = answer.get_future();
@@ -63,12 +66,18 @@ void PedalSession::use_configured_server() {
 
 Step<bool> PedalSession::connect() {
     auto scan = call("scan_for_devices");
-    if (!scan.ok()) return Step<bool>::fail(Failure::NoPedal, "The USB devices could not be listed: " + scan.error_text());
+    if (!scan.ok())
+        return Step<bool>::fail(Failure::NoPedal,
+                                "The USB devices could not be listed: " + scan.error_text());
     bool found = false;
     for (const auto& device : scan.value())
-        if (device.value("vid", 0) == pedal::kPedalVendorId && device.value("pid", 0) == pedal::kPedalProductId) found = true;
-    if (!found) return Step<bool>::fail(Failure::NoPedal, "No VKT pedal is connected. Plug it in and try again.");
-    auto connected = call("connect_device", {{"vid", pedal::kPedalVendorId}, {"pid", pedal::kPedalProductId}});
+        if (device.value("vid", 0) == pedal::kPedalVendorId &&
+            device.value("pid", 0) == pedal::kPedalProductId)
+            found = true;
+    if (!found)
+        return Step<bool>::fail(Failure::NoPedal, "No VKT pedal is connected. Plug it in and try again.");
+    auto connected =
+        call("connect_device", {{"vid", pedal::kPedalVendorId}, {"pid", pedal::kPedalProductId}});
     if (!connected.ok()) {
         std::string message = "The pedal is on USB but could not be opened: " + connected.error_text();
         auto access = call("usb_access_status");
@@ -83,16 +92,21 @@ Step<bool> PedalSession::connect() {
 Step<bool> PedalSession::compatible() {
     std::string version = firmware_version();
     if (core::compare_versions(version, "1.0.0") < 0)
-        return Step<bool>::fail(Failure::Failed, fmt::format("This app and firmware {} don't work together: update the firmware.", version));
+        return Step<bool>::fail(
+            Failure::Failed,
+            fmt::format("This app and firmware {} don't work together: update the firmware.", version));
     if (firmware_info_) {
-        std::string min_app = fmt::format("{}.{}", (*firmware_info_)["minAppMajor"].get<int>(), (*firmware_info_)["minAppMinor"].get<int>());
+        std::string min_app = fmt::format("{}.{}", (*firmware_info_)["minAppMajor"].get<int>(),
+                                          (*firmware_info_)["minAppMinor"].get<int>());
         auto needed = core::Version::parse_major_minor(min_app);
         auto own = core::Version::parse(core::kVersion);
         if (needed && own && *own < *needed)
-            return Step<bool>::fail(Failure::Failed,
-                                    fmt::format("This app and firmware {} don't work together: update the app (the firmware needs "
-                                                "configurator {} or newer).",
-                                                version, min_app));
+            return Step<bool>::fail(
+                Failure::Failed,
+                fmt::format(
+                    "This app and firmware {} don't work together: update the app (the firmware needs "
+                    "configurator {} or newer).",
+                    version, min_app));
     }
     return Step<bool>::ok(true);
 }
@@ -103,7 +117,8 @@ Step<ProfileData> PedalSession::read_profile(int slot) {
     auto curves = call("read_curve", {{"slot", slot}});
     if (!curves.ok()) return failed<ProfileData>(curves);
     auto profile = profile_from_records(calibration.value(), curves.value());
-    if (!profile) return Step<ProfileData>::fail(Failure::Failed, fmt::format("Profile {}: {}", slot, profile.error()));
+    if (!profile)
+        return Step<ProfileData>::fail(Failure::Failed, fmt::format("Profile {}: {}", slot, profile.error()));
     return Step<ProfileData>::ok(*profile);
 }
 
@@ -133,8 +148,8 @@ std::string PedalSession::firmware_version() {
     }
     // A pedal without a version report runs the first firmware.
     if (!firmware_info_) return "1.0.0";
-    return fmt::format("{}.{}.{}", (*firmware_info_)["major"].get<int>(), (*firmware_info_)["minor"].get<int>(),
-                       (*firmware_info_)["patch"].get<int>());
+    return fmt::format("{}.{}.{}", (*firmware_info_)["major"].get<int>(),
+                       (*firmware_info_)["minor"].get<int>(), (*firmware_info_)["patch"].get<int>());
 }
 
 bool PedalSession::has_feature_since(const std::string& version) {
@@ -168,7 +183,8 @@ Step<bool> PedalSession::write_profile(int slot, const ProfileData& profile, boo
         if (active.value().get<int>() != slot)
             lost.push_back(fmt::format("the active profile (it is on {})", active.value().get<int>()));
         if (curve.value().get<int>() != slot)
-            lost.push_back(fmt::format("the active curve (it is on {})", active_text(curve.value().get<int>())));
+            lost.push_back(
+                fmt::format("the active curve (it is on {})", active_text(curve.value().get<int>())));
     }
     if (!lost.empty())
         return Step<bool>::fail(Failure::Failed, fmt::format("The pedal didn't keep {} for profile {}.",
@@ -203,8 +219,9 @@ Step<bool> PedalSession::write_name(int slot, const std::string& name) {
     auto kept = read_name(slot);
     if (!kept) return Step<bool>::fail(kept.problem);
     if (*kept.value != name)
-        return Step<bool>::fail(Failure::Failed,
-                                fmt::format("The pedal kept \"{}\" as profile {}'s name, not \"{}\".", *kept.value, slot, name));
+        return Step<bool>::fail(
+            Failure::Failed,
+            fmt::format("The pedal kept \"{}\" as profile {}'s name, not \"{}\".", *kept.value, slot, name));
     return Step<bool>::ok(true);
 }
 

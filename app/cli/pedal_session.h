@@ -30,12 +30,14 @@ struct Step {
     Problem problem;
     explicit operator bool() const { return value.has_value(); }
     static Step ok(T result) { return Step{std::move(result), {}}; }
-    static Step fail(Failure kind, std::string message) { return Step{std::nullopt, {kind, std::move(message)}}; }
+    static Step fail(Failure kind, std::string message) {
+        return Step{std::nullopt, {kind, std::move(message)}};
+    }
     static Step fail(Problem problem) { return Step{std::nullopt, std::move(problem)}; }
 };
 
 class PedalSession {
-public:
+  public:
     explicit PedalSession(core::App& app) : app_(app) {}
 
     // Calls a registered command and waits for its answer. `on_channel` receives the messages of the
@@ -70,7 +72,7 @@ public:
     // Writes the name and reads it back; the failure says what the pedal kept instead.
     Step<bool> write_name(int slot, const std::string& name);
 
-private:
+  private:
     core::App& app_;
     std::optional<Json> firmware_info_;
     bool firmware_read_ = false;

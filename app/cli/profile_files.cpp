@@ -29,13 +29,15 @@ std::optional<std::int64_t> integer_in(const Json& value, std::int64_t low, std:
     std::int64_t number = 0;
     if (value.is_number_unsigned()) {
         auto unsigned_number = value.get<std::uint64_t>();
-        if (unsigned_number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        if (unsigned_number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
         number = static_cast<std::int64_t>(unsigned_number);
     } else if (value.is_number_integer()) {
         number = value.get<std::int64_t>();
     } else if (value.is_number_float()) {
         double real = value.get<double>();
-        if (!std::isfinite(real) || std::floor(real) != real || real < -9.2e18 || real > 9.2e18) return std::nullopt;
+        if (!std::isfinite(real) || std::floor(real) != real || real < -9.2e18 || real > 9.2e18)
+            return std::nullopt;
         number = static_cast<std::int64_t>(real);
     } else {
         return std::nullopt;
@@ -44,7 +46,9 @@ std::optional<std::int64_t> integer_in(const Json& value, std::int64_t low, std:
     return number;
 }
 
-bool present(const Json* value) { return value != nullptr && !value->is_null(); }
+bool present(const Json* value) {
+    return value != nullptr && !value->is_null();
+}
 
 const Json* member(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
@@ -96,7 +100,8 @@ std::optional<CalibrationValues> calibration_of(const Json& file, std::size_t in
     if (config && config->is_object()) {
         const Json* offset = member(*config, fmt::format("ch{}_offset", index + 1).c_str());
         const Json* scale = member(*config, fmt::format("ch{}_scale", index + 1).c_str());
-        if (present(offset) || present(scale)) return CalibrationValues{offset ? *offset : Json(), scale ? *scale : Json()};
+        if (present(offset) || present(scale))
+            return CalibrationValues{offset ? *offset : Json(), scale ? *scale : Json()};
     }
     return std::nullopt;
 }
@@ -108,7 +113,9 @@ std::string shown(const Json& value) {
     return value.dump();
 }
 
-Json curve_json(const Curve& curve) { return Json(std::vector<std::uint16_t>(curve.begin(), curve.end())); }
+Json curve_json(const Curve& curve) {
+    return Json(std::vector<std::uint16_t>(curve.begin(), curve.end()));
+}
 
 Json software_of(const ProfileData& profile, bool with_curves, bool with_calibrations) {
     Json software = Json::object();
@@ -153,13 +160,16 @@ Outcome<ProfileData> profile_from_records(const Json& calibration, const Json& c
         const Json* scale = member(calibration, fmt::format("ch{}_scale", index + 1).c_str());
         auto offset_value = offset ? integer_in(*offset, kInt32Min, kInt32Max) : std::nullopt;
         auto scale_value = scale ? integer_in(*scale, kInt32Min, kInt32Max) : std::nullopt;
-        if (!offset_value || !scale_value) return Outcome<ProfileData>::error("the pedal's calibration record is incomplete");
-        profile.calibration[index] = {static_cast<std::int32_t>(*offset_value), static_cast<std::int32_t>(*scale_value)};
+        if (!offset_value || !scale_value)
+            return Outcome<ProfileData>::error("the pedal's calibration record is incomplete");
+        profile.calibration[index] = {static_cast<std::int32_t>(*offset_value),
+                                      static_cast<std::int32_t>(*scale_value)};
     }
     constexpr std::array<const char*, 3> kCurveKeys = {"accelerator", "brake", "clutch"};
     for (std::size_t index = 0; index < 3; ++index) {
         const Json* curve = member(curve_set, kCurveKeys[index]);
-        if (!curve || curve_problem(*curve)) return Outcome<ProfileData>::error("the pedal's curve record is incomplete");
+        if (!curve || curve_problem(*curve))
+            return Outcome<ProfileData>::error("the pedal's curve record is incomplete");
         profile.curves[index] = to_curve(*curve);
     }
     return profile;
@@ -170,7 +180,8 @@ bool ImportedProfile::has_curve() const {
 }
 
 bool ImportedProfile::has_calibration() const {
-    return std::any_of(calibrations.begin(), calibrations.end(), [](const auto& value) { return value.has_value(); });
+    return std::any_of(calibrations.begin(), calibrations.end(),
+                       [](const auto& value) { return value.has_value(); });
 }
 
 std::optional<std::string> normalize_pedal_id(std::string_view text) {
@@ -203,7 +214,8 @@ Outcome<ImportedProfile> read_profile_file(std::string_view text) {
     const Json& file = *parsed;
     const Json* type = member(file, "type");
     if (!file.is_object() || !type || !type->is_string() ||
-        std::find(kAcceptedTypes.begin(), kAcceptedTypes.end(), type->get<std::string>()) == kAcceptedTypes.end())
+        std::find(kAcceptedTypes.begin(), kAcceptedTypes.end(), type->get<std::string>()) ==
+            kAcceptedTypes.end())
         return Outcome<ImportedProfile>::error(std::string(kNotAProfile));
     // A newer format may mean its values differently; only the one this program knows is read.
     if (const Json* metadata = member(file, "metadata"); metadata && metadata->is_object()) {
@@ -222,7 +234,8 @@ Outcome<ImportedProfile> read_profile_file(std::string_view text) {
             imported.curves[index] = to_curve(*curve);
         }
         if (auto calibration = calibration_of(file, index)) {
-            if (auto problem = calibration_problem(calibration->offset, calibration->scale)) return refuse(*problem);
+            if (auto problem = calibration_problem(calibration->offset, calibration->scale))
+                return refuse(*problem);
             imported.calibrations[index] = to_calibration(calibration->offset, calibration->scale);
         }
     }
@@ -237,7 +250,8 @@ Outcome<ImportedProfile> read_profile_file(std::string_view text) {
     return imported;
 }
 
-std::string profile_file_text(const ProfileData& profile, bool with_calibrations, const ProfileFileAbout& about) {
+std::string profile_file_text(const ProfileData& profile, bool with_calibrations,
+                              const ProfileFileAbout& about) {
     Json metadata{{"fileVersion", kFileVersion},
                   {"createdAt", about.created_at},
                   {"generator", kGenerator},
@@ -257,7 +271,8 @@ std::string profile_file_text(const ProfileData& profile, bool with_calibrations
 ProfileData with_import(ProfileData profile, const ImportedProfile& imported, bool with_calibrations) {
     for (std::size_t index = 0; index < 3; ++index) {
         if (imported.curves[index]) profile.curves[index] = *imported.curves[index];
-        if (with_calibrations && imported.calibrations[index]) profile.calibration[index] = *imported.calibrations[index];
+        if (with_calibrations && imported.calibrations[index])
+            profile.calibration[index] = *imported.calibrations[index];
     }
     return profile;
 }
@@ -268,7 +283,8 @@ std::string backup_text(const PedalBackup& backup) {
     if (backup.firmware) metadata["firmware"] = *backup.firmware;
     Json profiles = Json::array();
     for (const auto& slot : backup.slots)
-        profiles.push_back({{"slot", slot.slot}, {"name", slot.name}, {"software", software_of(slot.profile, true, true)}});
+        profiles.push_back(
+            {{"slot", slot.slot}, {"name", slot.name}, {"software", software_of(slot.profile, true, true)}});
     Json file{{"metadata", std::move(metadata)},
               {"type", kBackupType},
               {"activeProfile", backup.active_profile},
@@ -281,7 +297,8 @@ std::string backup_text(const PedalBackup& backup) {
 
 Outcome<PedalBackup> read_backup(std::string_view text) {
     using Result = Outcome<PedalBackup>;
-    if (text.size() > kBackupMaxBytes) return Result::error("The file is too large to be a backup (more than 4 MB).");
+    if (text.size() > kBackupMaxBytes)
+        return Result::error("The file is too large to be a backup (more than 4 MB).");
     auto parsed = core::parse_json(text);
     if (!parsed) return Result::error("The file is not a backup: it is not JSON (" + parsed.error() + ").");
     const Json& file = *parsed;
@@ -314,12 +331,15 @@ Outcome<PedalBackup> read_backup(std::string_view text) {
         auto slot = slot_value ? integer_in(*slot_value, 1, 10) : std::nullopt;
         if (!slot) return Result::error("A profile in the backup has no slot from 1 to 10.");
         int number = static_cast<int>(*slot);
-        if (!seen.insert(number).second) return Result::error(fmt::format("The backup holds profile {} twice.", number));
+        if (!seen.insert(number).second)
+            return Result::error(fmt::format("The backup holds profile {} twice.", number));
         const Json* name = member(entry, "name");
-        if (!name || !name->is_string()) return Result::error(fmt::format("Profile {} has no name in the backup.", number));
+        if (!name || !name->is_string())
+            return Result::error(fmt::format("Profile {} has no name in the backup.", number));
         std::string name_text = name->get<std::string>();
         if (core::utf8_lossy(name_text) != name_text || name_text.size() > 15)
-            return Result::error(fmt::format("Profile {}'s name is not a name the pedal can store (15 bytes of text).", number));
+            return Result::error(fmt::format(
+                "Profile {}'s name is not a name the pedal can store (15 bytes of text).", number));
         PedalBackup::Slot restored{number, name_text, {}};
         const Json* software = member(entry, "software");
         for (std::size_t index = 0; index < 3; ++index) {
@@ -327,7 +347,8 @@ Outcome<PedalBackup> read_backup(std::string_view text) {
             const Json* curve = channel ? member(*channel, "curve") : nullptr;
             const Json* calibration = channel ? member(*channel, "calibration") : nullptr;
             auto refuse = [&](const std::string& problem) {
-                return Result::error(fmt::format("Profile {}, {}: {}", number, kChannelLabels[index], problem));
+                return Result::error(
+                    fmt::format("Profile {}, {}: {}", number, kChannelLabels[index], problem));
             };
             if (!curve) return refuse("the backup has no curve.");
             if (auto problem = curve_problem(*curve)) return refuse(*problem);
@@ -342,7 +363,8 @@ Outcome<PedalBackup> read_backup(std::string_view text) {
         }
         backup.slots.push_back(std::move(restored));
     }
-    std::sort(backup.slots.begin(), backup.slots.end(), [](const auto& a, const auto& b) { return a.slot < b.slot; });
+    std::sort(backup.slots.begin(), backup.slots.end(),
+              [](const auto& a, const auto& b) { return a.slot < b.slot; });
 
     if (const Json* zero = member(file, "brakeZero"); present(zero)) {
         auto value = integer_in(*zero, 0, 16777215);
@@ -374,7 +396,8 @@ Outcome<std::vector<int>> parse_slot_list(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         std::size_t comma = text.find(',', start);
-        std::string_view part = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        std::string_view part =
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         std::size_t dash = part.find('-');
         if (dash == std::string_view::npos) {
             auto slot = number(part);
@@ -383,7 +406,8 @@ Outcome<std::vector<int>> parse_slot_list(std::string_view text) {
         } else {
             auto first = number(part.substr(0, dash));
             auto last = number(part.substr(dash + 1));
-            if (!first || !last) return Result::error(fmt::format("\"{}\" is not a range of profiles from 1 to 10", part));
+            if (!first || !last)
+                return Result::error(fmt::format("\"{}\" is not a range of profiles from 1 to 10", part));
             if (*first > *last) return Result::error(fmt::format("the range \"{}\" runs backwards", part));
             for (int slot = *first; slot <= *last; ++slot) slots.insert(slot);
         }
@@ -400,8 +424,8 @@ std::string iso_time_now() {
     std::time_t time = std::chrono::system_clock::to_time_t(seconds);
     std::tm utc{};
     gmtime_r(&time, &utc);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                       utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
 }
 
 }  // namespace vkt::cli

@@ -68,7 +68,8 @@ struct ProfileFileAbout {
 };
 // The file of `profile`: all three curves, and the calibrations too when asked (then with the pedal they were
 // measured on, when known). Two-space indentation, as the interface writes it.
-std::string profile_file_text(const ProfileData& profile, bool with_calibrations, const ProfileFileAbout& about);
+std::string profile_file_text(const ProfileData& profile, bool with_calibrations,
+                              const ProfileFileAbout& about);
 // `profile` with the file's curves, and its calibrations when asked.
 ProfileData with_import(ProfileData profile, const ImportedProfile& imported, bool with_calibrations);
 
@@ -78,7 +79,8 @@ std::optional<std::string> normalize_pedal_id(std::string_view text);
 std::optional<std::string> calibration_problem(const Json& offset, const Json& scale);
 std::optional<std::string> curve_problem(const Json& curve);
 
-// A backup of everything a pedal stores for its owner. Settings the pedal's firmware does not have are absent.
+// A backup of everything a pedal stores for its owner. Settings the pedal's firmware does not have are
+// absent.
 struct PedalBackup {
     struct Slot {
         int slot = 0;  // 1 to 10

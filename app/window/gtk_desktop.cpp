@@ -39,9 +39,12 @@ GtkMessageType message_type(const std::string& kind) {
 
 const char* icon_name(GtkMessageType type) {
     switch (type) {
-        case GTK_MESSAGE_ERROR: return "dialog-error";
-        case GTK_MESSAGE_WARNING: return "dialog-warning";
-        default: return "dialog-information";
+        case GTK_MESSAGE_ERROR:
+            return "dialog-error";
+        case GTK_MESSAGE_WARNING:
+            return "dialog-warning";
+        default:
+            return "dialog-information";
     }
 }
 

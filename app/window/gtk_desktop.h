@@ -19,7 +19,7 @@ namespace vkt::core {
 void post_to_main_loop(std::function<void()> work);
 
 class GtkDesktop : public Desktop {
-public:
+  public:
     // On the main thread, after gtk_init.
     GtkDesktop();
     ~GtkDesktop() override;
@@ -49,7 +49,7 @@ public:
 
     struct Waiters;
 
-private:
+  private:
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
     std::thread::id main_thread_;

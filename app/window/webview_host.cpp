@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "core/app_identity.h"
+#include "app/page_security/content_policy.h"
 #include "app/window/gtk_desktop.h"
 #include "app/window/webview_host_trust.h"
-#include "app/page_security/content_policy.h"
+#include "core/app_identity.h"
 #include "core/logger.h"
 #include "core/outbound.h"
 #include "core/paths.h"
@@ -40,7 +40,8 @@ std::array<guint64, 3> version_numbers(std::string_view version) {
 // application, not a page to browse.
 bool browsing_action(WebKitContextMenuAction action, bool devtools) {
     switch (action) {
-        case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return !devtools;
+        case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+            return !devtools;
         case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
         case WEBKIT_CONTEXT_MENU_ACTION_STOP:
         case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
@@ -54,8 +55,10 @@ bool browsing_action(WebKitContextMenuAction action, bool devtools) {
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
-        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK: return true;
-        default: return false;
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+            return true;
+        default:
+            return false;
     }
 }
 

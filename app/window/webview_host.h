@@ -35,12 +35,12 @@ std::string answer_text(bool ok, const Json& value);
 
 }  // namespace webview
 
-// Off unless VKT_BENCH=1: injects the measuring script of tools/bench/ and prints its figures. Attached before
-// the bridge's handler, so that it sees each call first.
+// Off unless VKT_BENCH=1: injects the measuring script of tools/bench/ and prints its figures. Attached
+// before the bridge's handler, so that it sees each call first.
 void attach_bench_hook(WebKitUserContentManager* manager);
 
 class WebViewHost {
-public:
+  public:
     WebViewHost(App& app, GtkDesktop& desktop);
     ~WebViewHost();
     WebViewHost(const WebViewHost&) = delete;
@@ -55,7 +55,7 @@ public:
         WebKitWebView* view = nullptr;  // main thread only; null once the window is gone
     };
 
-private:
+  private:
     class Reply;
 
     WebKitWebView* create_view(bool controlled_by_automation);

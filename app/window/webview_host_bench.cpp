@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/logger.h"
 #include "app/window/webview_host.h"
+#include "core/logger.h"
 
 namespace vkt::core {
 namespace {
@@ -27,7 +27,9 @@ std::int64_t clock_ns(clockid_t clock) {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-std::int64_t monotonic_ns() { return clock_ns(CLOCK_MONOTONIC); }
+std::int64_t monotonic_ns() {
+    return clock_ns(CLOCK_MONOTONIC);
+}
 
 struct BenchRun {
     std::int64_t attached_ns = 0;
@@ -52,7 +54,9 @@ BenchRun& bench_run() {
     return run;
 }
 
-Json optional_ns(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optional_ns(const std::optional<std::int64_t>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 gboolean on_stdin(gint, GIOCondition, gpointer) {
     if (gtk_main_level() > 0) gtk_main_quit();
@@ -78,7 +82,8 @@ void finish(Json page) {
     // The harness measures memory after the calls and then closes standard input.
     const char* hold = std::getenv("VKT_BENCH_HOLD");
     if (hold && std::string_view(hold) == "1") {
-        g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_stdin, nullptr);
+        g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_stdin,
+                      nullptr);
         return;
     }
     if (gtk_main_level() > 0) gtk_main_quit();
@@ -151,15 +156,17 @@ void attach_bench_hook(WebKitUserContentManager* manager) {
         if (error) g_error_free(error);
         return;
     }
-    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
     g_free(source);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler(manager, kBenchHandlerName);
     g_signal_connect(manager, (std::string("script-message-received::") + kBenchHandlerName).c_str(),
                      G_CALLBACK(&on_mark), nullptr);
-    g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
+    g_signal_connect(manager,
+                     (std::string("script-message-with-reply-received::") + kBridgeHandlerName).c_str(),
                      G_CALLBACK(&on_bridge_message), nullptr);
     log::info("webview", "Benchmark hook on, measuring with {}", path);
 }

@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/window/gtk_desktop.h"
+#include "app/window/webview_host.h"
 #include "core/app_identity.h"
 #include "core/command_result.h"
-#include "app/window/gtk_desktop.h"
 #include "core/interface_log.h"
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "core/outbound.h"
-#include "app/window/webview_host.h"
 
 namespace vkt::core {
 namespace webview {

@@ -8,10 +8,10 @@
 #include <gtk/gtk.h>
 
 #include "app/app.h"
-#include "core/app_identity.h"
 #include "app/window/gtk_desktop.h"
-#include "core/logger.h"
 #include "app/window/webview_host.h"
+#include "core/app_identity.h"
+#include "core/logger.h"
 #include "services/desktop/window_size.h"
 
 namespace vkt::core {
@@ -39,9 +39,9 @@ std::optional<std::string> fit_window_to_screen(GtkWindow* window) {
     auto physical = [scale](int width, int height) {
         return services::PixelSize{width * scale, height * scale};
     };
-    auto fitted = services::fitted_inner_size(physical(area.width, area.height),
-                                              physical(inner_width, inner_height),
-                                              physical(frame.width, frame.height));
+    auto fitted =
+        services::fitted_inner_size(physical(area.width, area.height), physical(inner_width, inner_height),
+                                    physical(frame.width, frame.height));
     if (!fitted) return std::nullopt;
 
     // Rounded up, so that a size of 1 physical pixel does not become 0 logical ones.
@@ -64,13 +64,13 @@ void fit_window(GtkWindow* window) {
 // Declared after the App so that it runs before the App's destructor: command threads that wait for the
 // main loop (a message box, the opener) are released before the App waits for those threads.
 class ReleaseWaitersOnExit {
-public:
+  public:
     explicit ReleaseWaitersOnExit(GtkDesktop& desktop) : desktop_(desktop) {}
     ~ReleaseWaitersOnExit() { desktop_.shut_down(); }
     ReleaseWaitersOnExit(const ReleaseWaitersOnExit&) = delete;
     ReleaseWaitersOnExit& operator=(const ReleaseWaitersOnExit&) = delete;
 
-private:
+  private:
     GtkDesktop& desktop_;
 };
 

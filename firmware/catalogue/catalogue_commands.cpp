@@ -7,8 +7,8 @@
 
 #include "core/channel.h"
 #include "core/logger.h"
-#include "firmware/download.h"
 #include "firmware/catalogue/catalogue.h"
+#include "firmware/download.h"
 #include "firmware/rollout/release_channels.h"
 
 namespace vkt::firmware {

@@ -6,8 +6,8 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
-#include "core/build_settings.h"
 #include "core/base64.h"
+#include "core/build_settings.h"
 
 namespace vkt::firmware {
 namespace {

@@ -1,6 +1,6 @@
 // The firmware list's times: RFC 3339 in UTC, read strictly as "YYYY-MM-DDTHH:MM:SS", an optional fraction of
-// up to 9 digits, and "Z"; the date must be on the calendar and the time on the clock. Anything else counts as
-// no time at all.
+// up to 9 digits, and "Z"; the date must be on the calendar and the time on the clock. Anything else counts
+// as no time at all.
 #pragma once
 
 #include <compare>

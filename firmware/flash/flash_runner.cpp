@@ -151,7 +151,8 @@ std::optional<FlashFailure> flash_firmware(const FlashContext& state, const Flas
     if (auto refused = recheck_image(state.firmware, request.path, image, checked_bytes)) return refused;
     // The simulated pedal is never on USB: its bootloader weighs the key itself when it restarts.
     if (!settings.simulated) {
-        if (auto wrong_key = check_update_mode_key(image->signing_key, request.allow_other_key, settings.usb_tree))
+        if (auto wrong_key =
+                check_update_mode_key(image->signing_key, request.allow_other_key, settings.usb_tree))
             return wrong_key;
     }
 

@@ -13,7 +13,8 @@ namespace vkt::firmware {
 class DfuConsole {
   public:
     virtual ~DfuConsole() = default;
-    virtual void out(std::string_view text) = 0;  // standard output, written at once (dfu-util's is unbuffered)
+    virtual void out(
+        std::string_view text) = 0;  // standard output, written at once (dfu-util's is unbuffered)
     virtual void err(std::string_view text) = 0;  // standard error
     virtual void pause(std::chrono::milliseconds duration) = 0;
     virtual std::int64_t seconds() = 0;  // the wall clock's seconds, as dfu-util's progress bar reads them

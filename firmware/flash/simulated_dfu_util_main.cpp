@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     auto size = std::filesystem::file_size(std::filesystem::path(args[5]), error);
     if (error) {
-        console.err("dfu-util: Could not open file " + std::string(args[5]) + " for reading: " + error.message() + "\n");
+        console.err("dfu-util: Could not open file " + std::string(args[5]) +
+                    " for reading: " + error.message() + "\n");
         return kNoInput;
     }
     vkt::firmware::play_successful_download(console, size);

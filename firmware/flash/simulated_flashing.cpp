@@ -14,7 +14,9 @@ bool bootloader_takes(std::uint8_t pedal_key_code, SigningKey image_key) {
 
 }  // namespace
 
-void SimulatedFlashing::flash_starts() { pedal_->enter_update_mode(); }
+void SimulatedFlashing::flash_starts() {
+    pedal_->enter_update_mode();
+}
 
 void SimulatedFlashing::flash_ended(const ImageInfo& image, bool written) {
     std::optional<pedal::SimulatedPedal::Installed> installed;
@@ -27,7 +29,9 @@ void SimulatedFlashing::flash_ended(const ImageInfo& image, bool written) {
     pedal_->restart_after(restart_, std::move(installed));
 }
 
-bool SimulatedFlashing::pedal_on_usb() { return pedal_->on_usb(); }
+bool SimulatedFlashing::pedal_on_usb() {
+    return pedal_->on_usb();
+}
 
 std::shared_ptr<SimulatedFlashing> simulated_flashing_for(pedal::HidBackend& backend,
                                                           std::chrono::milliseconds restart) {

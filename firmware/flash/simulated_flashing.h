@@ -40,7 +40,7 @@ class SimulatedFlashing {
 };
 
 // The simulated pedal's flashing when `backend` serves the simulated pedal; nothing for any other back end.
-std::shared_ptr<SimulatedFlashing> simulated_flashing_for(pedal::HidBackend& backend,
-                                                          std::chrono::milliseconds restart = kSimulatedRestart);
+std::shared_ptr<SimulatedFlashing> simulated_flashing_for(
+    pedal::HidBackend& backend, std::chrono::milliseconds restart = kSimulatedRestart);
 
 }  // namespace vkt::firmware

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "firmware/image/firmware_image.h"
 #include "firmware/flash/flash_failure.h"
+#include "firmware/image/firmware_image.h"
 #include "firmware/usb/usb_devices.h"
 #include "pedal/hid_backend.h"
 #include "pedal/hid_service.h"

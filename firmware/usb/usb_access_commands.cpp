@@ -7,9 +7,8 @@ namespace vkt::firmware {
 void register_usb_access_commands(core::Registry& registry, core::WorkerPool& blocking_pool) {
     using core::CommandResult;
     registry.add("usb_access_status", {}, [&blocking_pool](const Json&, core::CommandContext&) {
-        return core::run_on_worker(blocking_pool, [] {
-            return CommandResult::success(usb_access_status(pedal_hid_paths()));
-        });
+        return core::run_on_worker(
+            blocking_pool, [] { return CommandResult::success(usb_access_status(pedal_hid_paths())); });
     });
     registry.add("usb_access_preflight", {}, [&blocking_pool](const Json&, core::CommandContext&) {
         return core::run_on_worker(blocking_pool, [] {

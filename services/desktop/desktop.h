@@ -22,10 +22,11 @@ struct WorkArea {
 };
 
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
     // A modal message box; kind is "error", "warning" or "info".
-    virtual void message_box(const std::string& title, const std::string& message, const std::string& kind) = 0;
+    virtual void message_box(const std::string& title, const std::string& message,
+                             const std::string& kind) = 0;
     // Opens an address or a file with the desktop's default application.
     virtual core::Outcome<bool> open_with_default_app(const std::string& uri) = 0;
     // The desktop's own save dialog; waits for the user. The chosen path, nothing when they cancelled.
@@ -34,7 +35,7 @@ public:
 
 // The headless face: no desktop, so nothing is shown and nothing is opened.
 class NoDesktop : public Desktop {
-public:
+  public:
     void message_box(const std::string& title, const std::string& message, const std::string& kind) override;
     core::Outcome<bool> open_with_default_app(const std::string& uri) override;
     core::Outcome<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) override;

@@ -1,8 +1,8 @@
 #include "services/desktop/desktop_commands.h"
 
-#include "services/desktop/save_file.h"
 #include "services/desktop/openers.h"
 #include "services/desktop/platform.h"
+#include "services/desktop/save_file.h"
 
 namespace vkt::services {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/command_result.h"
-#include "services/desktop/desktop.h"
 #include "core/worker_pool.h"
+#include "services/desktop/desktop.h"
 
 namespace vkt::services {
 

@@ -42,8 +42,8 @@ core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, Ser
 
 core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, const ExchangeRules& rules) {
     using Result = core::Outcome<ServiceAnswer>;
-    http::Request outgoing{request.method, request.address, request.headers, request.body,
-                           rules.overall_limit, {}};
+    http::Request outgoing{request.method, request.address,     request.headers,
+                           request.body,   rules.overall_limit, {}};
     std::string body;
     auto append = [&body, &rules](std::string_view piece) -> std::optional<std::string> {
         if (piece.size() > rules.body_limit - body.size()) return too_large();

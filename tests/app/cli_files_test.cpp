@@ -65,19 +65,35 @@ TEST(ProfileFile, ReadsEveryFormTheInterfaceReads) {
         std::array<bool, 3> calibrations;
     };
     const Case cases[] = {
-        {"current form", with_linear(R"({"type":"vkt_profile","software":{"clutch":{"curve":LINEAR},"brake":{},"throttle":{"curve":LINEAR,"calibration":{"offset":-5,"scale":9}}}})"),
-         {true, false, true}, {false, false, true}},
-        {"curves as an array", with_linear(R"({"type":"vkt_full","curves":[null,LINEAR,LINEAR]})"), {false, true, true}, {false, false, false}},
-        {"curves by name", with_linear(R"({"type":"vkt_custom","curves":{"brake":LINEAR}})"), {false, true, false}, {false, false, false}},
-        {"calibration in config", R"({"type":"vkt_shared","config":{"ch2_offset":3,"ch2_scale":4.0}})", {false, false, false}, {false, true, false}},
-        {"fileVersion 1", R"({"type":"vkt_profile","metadata":{"fileVersion":1}})", {false, false, false}, {false, false, false}},
+        {"current form",
+         with_linear(
+             R"({"type":"vkt_profile","software":{"clutch":{"curve":LINEAR},"brake":{},"throttle":{"curve":LINEAR,"calibration":{"offset":-5,"scale":9}}}})"),
+         {true, false, true},
+         {false, false, true}},
+        {"curves as an array",
+         with_linear(R"({"type":"vkt_full","curves":[null,LINEAR,LINEAR]})"),
+         {false, true, true},
+         {false, false, false}},
+        {"curves by name",
+         with_linear(R"({"type":"vkt_custom","curves":{"brake":LINEAR}})"),
+         {false, true, false},
+         {false, false, false}},
+        {"calibration in config",
+         R"({"type":"vkt_shared","config":{"ch2_offset":3,"ch2_scale":4.0}})",
+         {false, false, false},
+         {false, true, false}},
+        {"fileVersion 1",
+         R"({"type":"vkt_profile","metadata":{"fileVersion":1}})",
+         {false, false, false},
+         {false, false, false}},
     };
     for (const auto& test : cases) {
         auto read = read_profile_file(test.text);
         ASSERT_TRUE(read) << test.name << ": " << read.error();
         for (std::size_t index = 0; index < 3; ++index) {
             EXPECT_EQ(read->curves[index].has_value(), test.curves[index]) << test.name << " curve " << index;
-            EXPECT_EQ(read->calibrations[index].has_value(), test.calibrations[index]) << test.name << " calibration " << index;
+            EXPECT_EQ(read->calibrations[index].has_value(), test.calibrations[index])
+                << test.name << " calibration " << index;
         }
     }
     auto config = read_profile_file(R"({"type":"vkt_shared","config":{"ch2_offset":3,"ch2_scale":4.0}})");
@@ -91,7 +107,8 @@ TEST(ProfileFile, RefusesWithTheInterfaceTexts) {
         {R"({"type":"vkt_other"})", "Invalid profile format."},
         {R"({"type":"vkt_profile","metadata":{"fileVersion":2}})", "Invalid profile format."},
         {R"({"type":"vkt_profile","metadata":{"fileVersion":"1"}})", "Invalid profile format."},
-        {R"({"type":"vkt_full","curves":[[1,2,3]]})", "This profile can't be imported. Clutch: the curve must have 17 points."},
+        {R"({"type":"vkt_full","curves":[[1,2,3]]})",
+         "This profile can't be imported. Clutch: the curve must have 17 points."},
         {with_linear(R"({"type":"vkt_full","curves":[LINEAR,[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0.5]]})"),
          "This profile can't be imported. Brake: the curve's points must be whole numbers from 0 to 65,535."},
         {R"({"type":"vkt_full","config":{"ch3_offset":2147483648,"ch3_scale":1}})",
@@ -99,8 +116,10 @@ TEST(ProfileFile, RefusesWithTheInterfaceTexts) {
         {R"({"type":"vkt_full","config":{"ch1_offset":"7","ch1_scale":1}})",
          "This profile can't be imported. Clutch: the start point (7) is not a sensor value."},
         {R"({"type":"vkt_full","config":{"ch1_offset":0}})",
-         "This profile can't be imported. Clutch: the end point (100 %) must be above the start point (0 %)."},
-        {std::string(kProfileFileMaxBytes + 1, ' '), "This file is too large to be a profile (more than 1 MB)."},
+         "This profile can't be imported. Clutch: the end point (100 %) must be above the start point (0 "
+         "%)."},
+        {std::string(kProfileFileMaxBytes + 1, ' '),
+         "This file is too large to be a profile (more than 1 MB)."},
     };
     for (const auto& [text, message] : cases) {
         auto read = read_profile_file(text);
@@ -112,8 +131,10 @@ TEST(ProfileFile, RefusesWithTheInterfaceTexts) {
 TEST(ProfileFile, WrittenFileReadsBackAndNamesThePedalOnlyWithCalibrations) {
     ProfileData profile;
     for (std::size_t index = 0; index < 3; ++index) {
-        profile.calibration[index] = {static_cast<std::int32_t>(-100 * index), static_cast<std::int32_t>(1000 + index)};
-        for (std::size_t point = 0; point < 17; ++point) profile.curves[index][point] = static_cast<std::uint16_t>(point * (index + 1) * 100);
+        profile.calibration[index] = {static_cast<std::int32_t>(-100 * index),
+                                      static_cast<std::int32_t>(1000 + index)};
+        for (std::size_t point = 0; point < 17; ++point)
+            profile.curves[index][point] = static_cast<std::uint16_t>(point * (index + 1) * 100);
     }
     ProfileFileAbout about{"Track Day", "2026-01-02T03:04:05.678Z", "0A0B", "1.2.0"};
 
@@ -180,8 +201,10 @@ TEST(Arguments, SubcommandFormsAndUsageErrors) {
     };
     for (const auto& test : cases) {
         auto parsed = parse_arguments(test.words);
-        std::string problem = parsed.arguments ? usage_problem(*parsed.arguments).value_or("") : parsed.problem;
-        EXPECT_EQ(problem, test.problem) << test.words[0] << " " << (test.words.size() > 1 ? test.words[1] : "");
+        std::string problem =
+            parsed.arguments ? usage_problem(*parsed.arguments).value_or("") : parsed.problem;
+        EXPECT_EQ(problem, test.problem)
+            << test.words[0] << " " << (test.words.size() > 1 ? test.words[1] : "");
     }
     auto parsed = parse_arguments({"restore", "b.json", "--simulated-pedal=1.0.0", "--slots", "2", "--json"});
     ASSERT_TRUE(parsed.arguments);

@@ -56,12 +56,13 @@ TEST(WebOrigin, IsSchemeHostAndPortOfPlainWebAddressesOnly) {
 }
 
 TEST(InterfaceAddress, IsTheInterfacesOriginAndNothingThatStartsLikeIt) {
-    for (const char* uri : {"vkt://app", "vkt://app/", "vkt://app/index.html", "vkt://app/dashboard/system?x=1#top",
-                            "vkt://app/../../etc/passwd"})
+    for (const char* uri : {"vkt://app", "vkt://app/", "vkt://app/index.html",
+                            "vkt://app/dashboard/system?x=1#top", "vkt://app/../../etc/passwd"})
         EXPECT_TRUE(is_interface_address(uri)) << uri;
-    for (const char* uri : {"vkt://apple/", "vkt://app.evil.test/", "vkt://app@evil.test/", "vkt://app:80/",
-                            "vkt://app?x", "vkt://app#top", "VKT://APP/", "vkt:/app/", "vkt://", "vkt://other/",
-                            "https://app/", "http://vkt://app/", " vkt://app/", "about:blank", ""})
+    for (const char* uri :
+         {"vkt://apple/", "vkt://app.evil.test/", "vkt://app@evil.test/", "vkt://app:80/", "vkt://app?x",
+          "vkt://app#top", "VKT://APP/", "vkt:/app/", "vkt://", "vkt://other/", "https://app/",
+          "http://vkt://app/", " vkt://app/", "about:blank", ""})
         EXPECT_FALSE(is_interface_address(uri)) << uri;
 }
 
@@ -155,8 +156,10 @@ TEST(ContentSecurityPolicy, LetsThePageConnectToTheMakersOriginsTheConfiguredSer
         if (built_in != expected.back()) expected.push_back(built_in);
         expected.insert(expected.end(), example.added.begin(), example.added.end());
         expected.insert(expected.end(), local.begin(), local.end());
-        EXPECT_EQ(connect, expected) << (example.server ? *example.server : "(no server from the environment)");
-        EXPECT_EQ(directives(content_security_policy(example.server))["script-src"], std::vector<std::string>{"'self'"});
+        EXPECT_EQ(connect, expected) << (example.server ? *example.server
+                                                        : "(no server from the environment)");
+        EXPECT_EQ(directives(content_security_policy(example.server))["script-src"],
+                  std::vector<std::string>{"'self'"});
     }
 }
 

@@ -47,8 +47,9 @@ TEST(StdioHost, AnswersEveryRequestByIdAndMalformedLinesWithANullId) {
         Json{{"id", nullptr}, {"error", "\"args\" must be a JSON object"}},
         Json{{"id", 4}, {"error", "command nope not found"}},
         Json{{"id", 5},
-             {"error", "invalid args `slot` for command `read_calibration`: integer 300 is out of range for an "
-                       "unsigned 8-bit integer"}},
+             {"error",
+              "invalid args `slot` for command `read_calibration`: integer 300 is out of range for an "
+              "unsigned 8-bit integer"}},
     };
     EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
 }
@@ -59,10 +60,13 @@ TEST(StdioHost, RefusesARequestNestedTooDeeplyAndGoesOn) {
     auto lines = run_lines("{\"id\": 1, \"cmd\": \"scan_for_devices\", \"args\": {\"a\": " + deep + "}}\n" +
                            "{\"id\": 2, \"cmd\": \"scan_for_devices\"}\n");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_THAT(lines, ::testing::Contains(Json{
-                           {"id", nullptr},
-                           {"error", "The line is not valid JSON: arrays and objects nested deeper than 256 levels"}}));
-    EXPECT_THAT(lines, ::testing::Contains(::testing::Truly([](const Json& line) { return line["id"] == 2; })));
+    EXPECT_THAT(
+        lines,
+        ::testing::Contains(
+            Json{{"id", nullptr},
+                 {"error", "The line is not valid JSON: arrays and objects nested deeper than 256 levels"}}));
+    EXPECT_THAT(lines,
+                ::testing::Contains(::testing::Truly([](const Json& line) { return line["id"] == 2; })));
 }
 
 TEST(StdioHost, WaitsForRunningCommandsAtTheEndOfInput) {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app_update/app_update_state.h"
 #include "app_update/minisign_signer.h"
-#include "app/app_state.h"
 #include "core/events.h"
 #include "core/outbound.h"
 #include "firmware/catalogue_test_support.h"

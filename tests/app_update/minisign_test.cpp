@@ -6,8 +6,8 @@
 #include "app_update/minisign.h"
 #include "app_update/minisign_signer.h"
 #include "app_update/updater.h"
-#include "core/build_settings.h"
 #include "core/base64.h"
+#include "core/build_settings.h"
 
 namespace vkt::app_update {
 namespace {

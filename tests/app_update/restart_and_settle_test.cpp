@@ -188,8 +188,9 @@ TEST_F(RestartTest, HoldsOffFlashesFromTheFirstCheckUntilTheInstallHasFailed) {
     auto restart = app->call_async("app_update_restart");
     installing.get_future().wait();
     auto flash = app->connection().begin_firmware_update();
-    EXPECT_EQ(flash.error(), "The app is installing its update and restarts in a moment. Update the firmware "
-                             "after the restart.");
+    EXPECT_EQ(flash.error(),
+              "The app is installing its update and restarts in a moment. Update the firmware "
+              "after the restart.");
     EXPECT_FALSE(app->connection().update_running());
     password_given.set_value();
 

@@ -15,7 +15,8 @@ namespace {
 
 TEST(Logger, WritesTimeTargetLevelAndMessage) {
     testing::LogCapture capture;
-    log::info("hid_service", "Initializing HID API to connect to VID: 0x{:04X}, PID: 0x{:04X}", 0x0483, 0xA575);
+    log::info("hid_service", "Initializing HID API to connect to VID: 0x{:04X}, PID: 0x{:04X}", 0x0483,
+              0xA575);
     log::warn("window_size", "Could not fit the window to the screen: {}", "no monitor");
     log::error("device", "HID write error: {}", "Broken pipe");
     std::string text = capture.text();
@@ -25,8 +26,9 @@ TEST(Logger, WritesTimeTargetLevelAndMessage) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
         lines.push_back({(*it)[1], (*it)[2], (*it)[3]});
     ASSERT_EQ(lines.size(), 3u) << text;
-    EXPECT_EQ(lines[0], (std::array<std::string, 3>{"vkt_configurator_lib::hid_service", "INFO",
-                                                    "Initializing HID API to connect to VID: 0x0483, PID: 0xA575"}));
+    EXPECT_EQ(lines[0],
+              (std::array<std::string, 3>{"vkt_configurator_lib::hid_service", "INFO",
+                                          "Initializing HID API to connect to VID: 0x0483, PID: 0xA575"}));
     EXPECT_EQ(lines[1][1], "WARN");
     EXPECT_EQ(lines[1][0], "vkt_configurator_lib::window_size");
     EXPECT_EQ(lines[2][1], "ERROR");
@@ -55,7 +57,8 @@ TEST(InterfaceLog, GoesIntoTheCoresLogWithItsLevelAndLocation) {
                                        {"keyValues", {{"attempt", 2}}}});
     ASSERT_TRUE(result.ok());
     EXPECT_THAT(capture.text(),
-                ::testing::HasSubstr("[webview:connect@src/setup.tsx:10:3][ERROR] [Setup] Connect failed: x attempt=2"));
+                ::testing::HasSubstr(
+                    "[webview:connect@src/setup.tsx:10:3][ERROR] [Setup] Connect failed: x attempt=2"));
     EXPECT_FALSE(write_interface_log({{"message", "no level"}}).ok());
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "firmware/catalogue_test_support.h"
 #include "firmware/catalogue/catalogue_seen.h"
 #include "firmware/catalogue/catalogue_signature.h"
 #include "firmware/catalogue/catalogue_time.h"
+#include "firmware/catalogue_test_support.h"
 #include "support/log_capture.h"
 #include "support/source_tree.h"
 #include "support/temp_dir.h"
@@ -373,22 +373,15 @@ TEST(CatalogueExpiry, IsOutOfDateOnlyForAValidPastTime) {
 
 TEST(CatalogueTimes, ReadOnlyTimesThatExistOnTheCalendarAndTheClock) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"2026-01-31T23:59:59Z", true},
-        {"2026-12-01T00:00:00.000000001Z", true},
-        {"2024-02-29T12:00:00Z", true},  // a leap year
-        {"2000-02-29T12:00:00Z", true},  // divisible by 400
-        {"2026-04-30T00:00:00Z", true},
-        {"2016-12-31T23:59:60Z", true},  // a leap second
-        {"2026-13-45T99:99:99Z", false},
-        {"2026-02-31T00:00:00Z", false},  // would read as 3 March
-        {"2026-02-29T00:00:00Z", false},
-        {"1900-02-29T00:00:00Z", false},  // divisible by 100, not by 400
-        {"2026-04-31T00:00:00Z", false},
-        {"2026-00-10T00:00:00Z", false},
-        {"2026-01-00T00:00:00Z", false},
-        {"2026-01-01T24:00:00Z", false},
-        {"2026-01-01T23:60:00Z", false},
-        {"2026-01-01T23:59:61Z", false},
+        {"2026-01-31T23:59:59Z", true},  {"2026-12-01T00:00:00.000000001Z", true},
+        {"2024-02-29T12:00:00Z", true},                                    // a leap year
+        {"2000-02-29T12:00:00Z", true},                                    // divisible by 400
+        {"2026-04-30T00:00:00Z", true},  {"2016-12-31T23:59:60Z", true},   // a leap second
+        {"2026-13-45T99:99:99Z", false}, {"2026-02-31T00:00:00Z", false},  // would read as 3 March
+        {"2026-02-29T00:00:00Z", false}, {"1900-02-29T00:00:00Z", false},  // divisible by 100, not by 400
+        {"2026-04-31T00:00:00Z", false}, {"2026-00-10T00:00:00Z", false},
+        {"2026-01-00T00:00:00Z", false}, {"2026-01-01T24:00:00Z", false},
+        {"2026-01-01T23:60:00Z", false}, {"2026-01-01T23:59:61Z", false},
         {"2026-01-01T12:00:60Z", false},  // a leap second only ends a day
     };
     for (const auto& [text, valid] : cases) EXPECT_EQ(read_catalogue_time(text).has_value(), valid) << text;

@@ -15,8 +15,8 @@
 
 #include "core/paths.h"
 #include "core/registry.h"
-#include "firmware/catalogue_test_support.h"
 #include "core/sha256.h"
+#include "firmware/catalogue_test_support.h"
 #include "support/app_fixture.h"
 #include "support/https_test_server.h"
 #include "support/log_capture.h"

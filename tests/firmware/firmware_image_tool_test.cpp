@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "firmware/image/firmware_image.h"
 #include "core/sha256.h"
+#include "firmware/image/firmware_image.h"
 #include "support/source_tree.h"
 
 #ifndef VKT_MAKE_FIRMWARE_IMAGE

@@ -13,10 +13,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/sha256.h"
 #include "firmware/fake_flash_program.h"
 #include "firmware/flash/flash_runner.h"
 #include "firmware/flash/simulated_flashing.h"
-#include "core/sha256.h"
 #include "fixtures/usb/fake_usb_tree.h"
 #include "support/app_fixture.h"
 #include "support/log_capture.h"
@@ -132,8 +132,9 @@ printf 'x' 2>/dev/null >> "$image" && touch '{wrote}'
 cat "$image" > '{flashed}'
 echo 'Download done.'
 )",
-                                fmt::arg("counter", program.sh_run_counter()), fmt::arg("path", image.string()),
-                                fmt::arg("wrote", wrote.string()), fmt::arg("flashed", flashed.string())));
+                                fmt::arg("counter", program.sh_run_counter()),
+                                fmt::arg("path", image.string()), fmt::arg("wrote", wrote.string()),
+                                fmt::arg("flashed", flashed.string())));
     EXPECT_FALSE(flash());
     ASSERT_EQ(program.runs(), 1);
     std::ifstream file(flashed, std::ios::binary);

@@ -96,13 +96,16 @@ TEST(SimulatedDfuUtil, BuiltProgramUpdatesThroughTheFlashingRunner) {
     auto image = folder.path() / "image.bin";
     std::ofstream(image) << std::string(3000, '\x5a');
     testing::EventRecorder recorder;
-    EXPECT_FALSE(run_flash_program(built, image, 60s, recorder.events(), std::nullopt, kSimulatedFlashProgram));
+    EXPECT_FALSE(
+        run_flash_program(built, image, 60s, recorder.events(), std::nullopt, kSimulatedFlashProgram));
     EXPECT_THAT(recorder.stages(), ElementsAre("detaching", "writing", "finishing"));
     // dfu-util counts the block just written twice until the last frame.
     EXPECT_THAT(recorder.percents(), ElementsAre(0, 25, 50, 75, 100));
-    EXPECT_THAT(recorder.log_lines(), ::testing::Contains(fmt::format("Download\t[{}] 100% {:12} bytes", std::string(25, '='), 3000)));
+    EXPECT_THAT(recorder.log_lines(), ::testing::Contains(fmt::format("Download\t[{}] 100% {:12} bytes",
+                                                                      std::string(25, '='), 3000)));
 
-    auto missing = run_flash_program(built, folder.path() / "gone.bin", 60s, recorder.events(), std::nullopt, kSimulatedFlashProgram);
+    auto missing = run_flash_program(built, folder.path() / "gone.bin", 60s, recorder.events(), std::nullopt,
+                                     kSimulatedFlashProgram);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->code, "failed");
     EXPECT_THAT(missing->message, HasSubstr("(dfu-util exit code 66)"));

@@ -301,8 +301,7 @@ TEST(InstallUsbAccess, LogsTheAttemptAndItsOutcome) {
     }
     auto text = log.text();
     EXPECT_THAT(
-        text,
-        HasSubstr("[vkt_configurator_lib::usb_access][INFO] Installing the VKT udev rule with pkexec"));
+        text, HasSubstr("[vkt_configurator_lib::usb_access][INFO] Installing the VKT udev rule with pkexec"));
     EXPECT_THAT(text,
                 HasSubstr("[vkt_configurator_lib::usb_access][WARN] VKT udev rule not installed: cancelled "
                           "(exit code 126)"));

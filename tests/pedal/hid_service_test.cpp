@@ -71,7 +71,8 @@ TEST(PedalCommandQueue, ANonPedalCommandAnswersWhileAThousandPedalCommandsWaitBe
     });
     holding.get_future().wait();
     std::vector<std::future<core::CommandResult>> queued;
-    for (int i = 0; i < 1000; ++i) queued.push_back(fixture.call_async(i % 2 ? "read_device_uid" : "read_active_curve"));
+    for (int i = 0; i < 1000; ++i)
+        queued.push_back(fixture.call_async(i % 2 ? "read_device_uid" : "read_active_curve"));
 
     auto scan = fixture.call_async("scan_for_devices");
     auto platform = fixture.call_async("platform_info");
@@ -96,10 +97,12 @@ TEST(ConnectDevice, OpensThePedalAndLogsEachStep) {
     EXPECT_EQ(fixture.call("connect_device", kPedalIds).value(), "Connected successfully");
     EXPECT_TRUE(fixture.call("read_device_uid").ok()) << "later commands reach the opened pedal";
     auto text = log.text();
-    EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::hid_service][INFO] Initializing HID API to connect to "
-                                "VID: 0x0483, PID: 0xA575\n"));
-    EXPECT_THAT(text, HasSubstr("[vkt_configurator_lib::hid_service][INFO] Successfully locked and opened USB "
-                                "device.\n"));
+    EXPECT_THAT(text,
+                HasSubstr("[vkt_configurator_lib::hid_service][INFO] Initializing HID API to connect to "
+                          "VID: 0x0483, PID: 0xA575\n"));
+    EXPECT_THAT(text,
+                HasSubstr("[vkt_configurator_lib::hid_service][INFO] Successfully locked and opened USB "
+                          "device.\n"));
 }
 
 TEST(ConnectDevice, AFailedOpenLeavesTheServiceNotConnectedEvenIfAPedalWasConnected) {
@@ -109,10 +112,12 @@ TEST(ConnectDevice, AFailedOpenLeavesTheServiceNotConnectedEvenIfAPedalWasConnec
     fixture.pedal().unplug();
     EXPECT_EQ(fixture.call("connect_device", kPedalIds).error_text(),
               "Could not open device: No HID devices with requested VID/PID found in the system.");
-    EXPECT_THAT(log.text(), HasSubstr("[ERROR] Could not open USB device: No HID devices with requested VID/PID"));
+    EXPECT_THAT(log.text(),
+                HasSubstr("[ERROR] Could not open USB device: No HID devices with requested VID/PID"));
     fixture.pedal().plug_in();
     EXPECT_EQ(fixture.call("read_calibration", {{"slot", 1}}).error_text(), "Device not connected");
-    EXPECT_EQ(fixture.call("read_live_values").error_text(), "Device not connected. Call connect_device first.");
+    EXPECT_EQ(fixture.call("read_live_values").error_text(),
+              "Device not connected. Call connect_device first.");
 }
 
 TEST(ConnectDevice, OpensAPedalPluggedInAfterAFailedAttempt) {
@@ -144,7 +149,8 @@ TEST(ConnectDevice, IsRefusedWhenAFirmwareUpdateBeginsWhileItWaitsForTheLock) {
     // A flash begins meanwhile: it sets the flag and waits for the lock as well.
     auto flash = std::async(std::launch::async, [&] { return connection.begin_firmware_update(); });
     auto until = std::chrono::steady_clock::now() + 10s;
-    while (!connection.update_running() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    while (!connection.update_running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(connection.update_running());
     held.reset();
 
@@ -192,26 +198,30 @@ TEST(CommandPrologue, FailsWithEachCommandsOwnTexts) {
     // A pedal operation that dies holding the lock breaks it; the program goes on and every later command
     // reports its lock text.
     auto died = core::run_on_worker(fixture.app().state().blocking_pool, [&]() -> core::CommandResult {
-        return with_connected_pedal(fixture.connection(), PrologueTexts::DeviceCommand,
-                                    [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
+        return with_connected_pedal(
+            fixture.connection(), PrologueTexts::DeviceCommand,
+            [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
     });
     // Not connected: the exchange never ran, so the lock is whole. Connect and die for real.
     EXPECT_EQ(died.error_text(), "Device not connected");
     ASSERT_TRUE(fixture.call("connect_device", kPedalIds).ok());
     died = core::run_on_worker(fixture.app().state().blocking_pool, [&]() -> core::CommandResult {
-        return with_connected_pedal(fixture.connection(), PrologueTexts::DeviceCommand,
-                                    [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
+        return with_connected_pedal(
+            fixture.connection(), PrologueTexts::DeviceCommand,
+            [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
     });
     EXPECT_EQ(died.error_text(), "The pedal command did not finish: boom");
     for (const auto& example : cases)
-        EXPECT_EQ(fixture.call(example.command, example.args).error_text(), example.lock_broken) << example.command;
+        EXPECT_EQ(fixture.call(example.command, example.args).error_text(), example.lock_broken)
+            << example.command;
     EXPECT_TRUE(fixture.call("scan_for_devices").ok()) << "listing takes no lock";
 
     // Connecting closes the pedal, opens it afresh and lets the interface read its state again: the lock is
     // whole from there on, without a restart of the program.
     EXPECT_EQ(fixture.call("connect_device", kPedalIds).value(), "Connected successfully");
     for (const auto& example : cases)
-        EXPECT_NE(fixture.call(example.command, example.args).error_text(), example.lock_broken) << example.command;
+        EXPECT_NE(fixture.call(example.command, example.args).error_text(), example.lock_broken)
+            << example.command;
     EXPECT_TRUE(fixture.call("read_device_uid").ok());
 }
 
@@ -219,11 +229,13 @@ TEST(CommandPrologue, AConnectThatFailsAfterTheLockBrokeLeavesItWholeAndTheServi
     testing::AppFixture fixture;
     ASSERT_TRUE(fixture.call("connect_device", kPedalIds).ok());
     core::run_on_worker(fixture.app().state().blocking_pool, [&]() -> core::CommandResult {
-        return with_connected_pedal(fixture.connection(), PrologueTexts::DeviceCommand,
-                                    [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
+        return with_connected_pedal(
+            fixture.connection(), PrologueTexts::DeviceCommand,
+            [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
     });
     fixture.pedal().unplug();
-    EXPECT_THAT(fixture.call("connect_device", kPedalIds).error_text(), StartsWith("Could not open device: "));
+    EXPECT_THAT(fixture.call("connect_device", kPedalIds).error_text(),
+                StartsWith("Could not open device: "));
     EXPECT_EQ(fixture.call("read_device_uid").error_text(), "Device not connected");
     fixture.pedal().plug_in();
     EXPECT_EQ(fixture.call("connect_device", kPedalIds).value(), "Connected successfully");
@@ -233,11 +245,13 @@ TEST(CommandPrologue, ChecksSlotsBeforeThePedal) {
     testing::LogCapture log;
     testing::AppFixture fixture;
     EXPECT_EQ(fixture.call("read_calibration", {{"slot", 0}}).error_text(), "Invalid slot 0 (expected 1-10)");
-    EXPECT_EQ(fixture.call("set_active_calibration", {{"slotId", 0}}).error_text(), "Invalid slot 0 (expected 1-10)");
+    EXPECT_EQ(fixture.call("set_active_calibration", {{"slotId", 0}}).error_text(),
+              "Invalid slot 0 (expected 1-10)");
     EXPECT_EQ(fixture.call("set_active_preset", {{"slotId", 11}}).error_text(),
               "Invalid curve slot 11 (expected 0-10)");
     EXPECT_EQ(fixture.call("read_preset_name", {{"slotId", 0}}).error_text(), "Invalid presetID");
-    EXPECT_EQ(fixture.call("write_preset_name", {{"slotId", 11}, {"name", "x"}}).error_text(), "Invalid presetID");
+    EXPECT_EQ(fixture.call("write_preset_name", {{"slotId", 11}, {"name", "x"}}).error_text(),
+              "Invalid presetID");
     EXPECT_EQ(log.text(), "");
 }
 
@@ -261,8 +275,9 @@ TEST(FirmwareUpdateHandOver, FailsAndClearsTheFlagWhenTheLockIsBroken) {
     auto& connection = fixture.connection();
     ASSERT_TRUE(fixture.call("connect_device", kPedalIds).ok());
     core::run_on_worker(fixture.app().state().blocking_pool, [&]() -> core::CommandResult {
-        return with_connected_pedal(connection, PrologueTexts::DeviceCommand,
-                                    [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
+        return with_connected_pedal(
+            connection, PrologueTexts::DeviceCommand,
+            [](HidDevice&) -> core::CommandResult { throw std::runtime_error("boom"); });
     });
     EXPECT_EQ(connection.begin_firmware_update().error(), "Failed to lock the device");
     EXPECT_FALSE(connection.update_running());

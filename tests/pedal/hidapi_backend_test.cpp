@@ -40,16 +40,15 @@ TEST(HidapiBackend, ListsOnlyTheVendorsDevicesAndReportsAMissingPedalWithTheLibr
 // one lock around the library this ends in "double free or corruption" within a few rounds.
 TEST(HidapiBackend, ThousandsOfOverlappingScansAndConnectsLeaveTheLibraryWhole) {
     std::shared_ptr<HidBackend> backend = make_hidapi_backend();
-    if (pedal_vendor_device_present(*backend)) GTEST_SKIP() << "a device of the pedal's vendor is plugged in here";
+    if (pedal_vendor_device_present(*backend))
+        GTEST_SKIP() << "a device of the pedal's vendor is plugged in here";
     testing::AppFixture fixture(backend);
     const std::string missing_pedal = fixture.call("connect_device", kPedalIds).error_text();
     ASSERT_THAT(missing_pedal, ::testing::StartsWith("Could not open device: "));
 
     const std::pair<const char*, Json> calls[] = {
-        {"scan_for_devices", Json::object()},
-        {"connect_device", kPedalIds},
-        {"scan_for_devices", Json::object()},
-        {"usb_access_status", Json::object()},
+        {"scan_for_devices", Json::object()},   {"connect_device", kPedalIds},
+        {"scan_for_devices", Json::object()},   {"usb_access_status", Json::object()},
         {"wait_for_pedal", {{"timeoutMs", 0}}},
     };
     constexpr int kRounds = 200;

@@ -23,10 +23,11 @@ const Json kPedalIds = {{"vid", 1155}, {"pid", 42357}};
 
 // A connected simulated pedal whose resend waits pass on a recorded clock instead of real time.
 class ConnectedPedal {
-public:
+  public:
     explicit ConnectedPedal(std::string firmware = "1.2.0")
         : fixture_(std::make_shared<SimulatedBackend>(pedal_ = make_pedal(std::move(firmware)))) {
-        fixture_.connection().set_sleeper([this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
+        fixture_.connection().set_sleeper(
+            [this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
         EXPECT_EQ(fixture_.call("connect_device", kPedalIds).value(), "Connected successfully");
     }
     core::CommandResult call(const std::string& name, Json args = Json::object()) {
@@ -35,7 +36,7 @@ public:
     SimulatedPedal& pedal() { return *pedal_; }
     const std::vector<long>& waits() const { return waits_; }
 
-private:
+  private:
     static std::shared_ptr<SimulatedPedal> make_pedal(std::string firmware) {
         SimulatedPedal::Model model;
         model.firmware_version = std::move(firmware);
@@ -65,10 +66,11 @@ TEST(Resends, ARefusedReportIsSentAgainAfterGrowingWaitsWithAWarningEachTime) {
     link.pedal().refuse_next_sends(3);
     EXPECT_EQ(link.call("write_brake_zero", {{"zeroRaw", 4242}}).value(), "Brake zero saved");
     EXPECT_THAT(link.waits(), ElementsAre(250, 500, 1000));
-    EXPECT_THAT(lines_with(log.text(), "not taken"),
-                ElementsAre("[vkt_configurator_lib::device][WARN] Report 0x05 not taken (ioctl (SFEATURE): Broken "
-                            "pipe), sending it again in 250 ms",
-                            HasSubstr("again in 500 ms"), HasSubstr("again in 1000 ms")));
+    EXPECT_THAT(
+        lines_with(log.text(), "not taken"),
+        ElementsAre("[vkt_configurator_lib::device][WARN] Report 0x05 not taken (ioctl (SFEATURE): Broken "
+                    "pipe), sending it again in 250 ms",
+                    HasSubstr("again in 500 ms"), HasSubstr("again in 1000 ms")));
     EXPECT_EQ(link.call("read_brake_zero").value(), 4242);
 }
 
@@ -93,8 +95,9 @@ TEST(LiveValues, TakeOnlyTheNewestQueuedInputReport) {
     link.pedal().queue_input_report({0x01, 0x34, 0x12, 0xFF, 0xFF, 0x00, 0x80});
     auto values = link.call("read_live_values");
     ASSERT_TRUE(values.ok()) << values.error_text();
-    EXPECT_EQ(values.value().dump(),
-              R"({"raw":{"ch1":1,"ch2":1193046,"ch3":16777215},"gamepad":{"axis_1":4660,"axis_2":65535,"axis_3":32768}})");
+    EXPECT_EQ(
+        values.value().dump(),
+        R"({"raw":{"ch1":1,"ch2":1193046,"ch3":16777215},"gamepad":{"axis_1":4660,"axis_2":65535,"axis_3":32768}})");
     EXPECT_EQ(link.call("read_live_values").error_text(), "No data received") << "nothing is left queued";
 }
 
@@ -126,16 +129,17 @@ TEST(WriteCalibration, LogsItsIntentBeforeRefusingABadScaleAndSendsNothing) {
     testing::LogCapture log;
     ConnectedPedal link;
     auto sends_before = link.pedal().taken_sends().size();
-    Json config = {{"report_id", 0},  {"ch1_offset", 0}, {"ch2_offset", 0}, {"ch3_offset", 0},
+    Json config = {{"report_id", 0},   {"ch1_offset", 0}, {"ch2_offset", 0}, {"ch3_offset", 0},
                    {"ch1_scale", 100}, {"ch2_scale", 0},  {"ch3_scale", -1}};
     EXPECT_EQ(link.call("write_calibration", {{"slot", 4}, {"config", config}}).error_text(),
               "Calibration scale 0 for ch2 (brake) must be above 0");
     EXPECT_EQ(link.pedal().taken_sends().size(), sends_before);
-    EXPECT_THAT(lines_with(log.text(), "calibration"),
-                ElementsAre("[vkt_configurator_lib::hid_service][INFO] Writing hardware calibration to slot 4 "
-                            "(report ID 0x24)",
-                            "[vkt_configurator_lib::hid_service][ERROR] HID write error during calibration: "
-                            "Calibration scale 0 for ch2 (brake) must be above 0"));
+    EXPECT_THAT(
+        lines_with(log.text(), "calibration"),
+        ElementsAre("[vkt_configurator_lib::hid_service][INFO] Writing hardware calibration to slot 4 "
+                    "(report ID 0x24)",
+                    "[vkt_configurator_lib::hid_service][ERROR] HID write error during calibration: "
+                    "Calibration scale 0 for ch2 (brake) must be above 0"));
 }
 
 TEST(WriteBrakeZero, WithoutAPedalFailsAndLogsNothing) {
@@ -160,9 +164,11 @@ TEST(WriteBrakeZero, ChecksTheValueAfterItsInfoLine) {
 
 TEST(PedalSettings, AreStoredAndReadBack) {
     ConnectedPedal link;
-    Json config = {{"report_id", 0},        {"ch1_offset", -12},     {"ch2_offset", 8'400'000}, {"ch3_offset", 1},
-                   {"ch1_scale", 6'000'000}, {"ch2_scale", 2'000'000}, {"ch3_scale", 7}};
-    EXPECT_EQ(link.call("write_calibration", {{"slot", 3}, {"config", config}}).value(), "Calibration saved to profile 3");
+    Json config = {{"report_id", 0},  {"ch1_offset", -12},      {"ch2_offset", 8'400'000},
+                   {"ch3_offset", 1}, {"ch1_scale", 6'000'000}, {"ch2_scale", 2'000'000},
+                   {"ch3_scale", 7}};
+    EXPECT_EQ(link.call("write_calibration", {{"slot", 3}, {"config", config}}).value(),
+              "Calibration saved to profile 3");
     config["report_id"] = 0x23;
     EXPECT_EQ(link.call("read_calibration", {{"slot", 3}}).value(), config);
 
@@ -180,7 +186,8 @@ TEST(PedalSettings, AreStoredAndReadBack) {
     EXPECT_EQ(link.call("read_active_curve").value(), 0);
     EXPECT_EQ(link.call("set_active_preset", {{"slotId", 10}}).value(), "Hardware switched to profile 10");
     EXPECT_EQ(link.call("read_active_curve").value(), 10);
-    EXPECT_EQ(link.call("set_active_calibration", {{"slotId", 3}}).value(), "Active calibration changed to profile 3");
+    EXPECT_EQ(link.call("set_active_calibration", {{"slotId", 3}}).value(),
+              "Active calibration changed to profile 3");
     EXPECT_EQ(link.call("read_active_calibration").value(), 3);
 
     EXPECT_EQ(link.call("write_preset_name", {{"slotId", 2}, {"name", "ABCDEFGHIJKLMNOPQRST"}}).value(),
@@ -196,30 +203,43 @@ TEST(PedalSettings, AreStoredAndReadBack) {
     EXPECT_EQ(link.call("write_input_response", {{"response", response}}).error_text(),
               "Invalid input response: preset 255, sinc4 FS 2, average [1, 0, 8]");
 
-    Json table = {{"enabled", false}, {"startCounts", 0}, {"stepCounts", 0}, {"tableId", 0}, {"footCenti", Json::array()}};
-    EXPECT_EQ(link.call("write_brake_linearization", {{"linearization", table}}).value(), "Brake linearization saved");
+    Json table = {{"enabled", false},
+                  {"startCounts", 0},
+                  {"stepCounts", 0},
+                  {"tableId", 0},
+                  {"footCenti", Json::array()}};
+    EXPECT_EQ(link.call("write_brake_linearization", {{"linearization", table}}).value(),
+              "Brake linearization saved");
     EXPECT_EQ(link.call("read_brake_linearization").value(), table);
-    table = {{"enabled", true}, {"startCounts", -50}, {"stepCounts", 4000}, {"tableId", 0xBEEF}, {"footCenti", {0, 10, 10, 500}}};
-    EXPECT_EQ(link.call("write_brake_linearization", {{"linearization", table}}).value(), "Brake linearization saved");
+    table = {{"enabled", true},
+             {"startCounts", -50},
+             {"stepCounts", 4000},
+             {"tableId", 0xBEEF},
+             {"footCenti", {0, 10, 10, 500}}};
+    EXPECT_EQ(link.call("write_brake_linearization", {{"linearization", table}}).value(),
+              "Brake linearization saved");
     EXPECT_EQ(link.call("read_brake_linearization").value(), table);
 }
 
 TEST(WriteBrakeLinearization, LogsItsIntentAndEveryRefusal) {
     testing::LogCapture log;
     ConnectedPedal link;
-    Json table = {{"enabled", true}, {"startCounts", 0}, {"stepCounts", 10}, {"tableId", 0xAB}, {"footCenti", {5}}};
+    Json table = {
+        {"enabled", true}, {"startCounts", 0}, {"stepCounts", 10}, {"tableId", 0xAB}, {"footCenti", {5}}};
     EXPECT_EQ(link.call("write_brake_linearization", {{"linearization", table}}).error_text(),
               "Invalid brake linearization: needs 2-65 non-decreasing points and a step");
-    EXPECT_THAT(lines_with(log.text(), "rake linearization"),
-                ElementsAre(HasSubstr("[INFO] Writing brake linearization to the pedal: enabled true, 1 points, "
-                                      "table 0x000000AB"),
-                            HasSubstr("[ERROR] Invalid brake linearization")));
+    EXPECT_THAT(
+        lines_with(log.text(), "rake linearization"),
+        ElementsAre(HasSubstr("[INFO] Writing brake linearization to the pedal: enabled true, 1 points, "
+                              "table 0x000000AB"),
+                    HasSubstr("[ERROR] Invalid brake linearization")));
 }
 
 TEST(PedalReads, TurnShortAnswersIntoTheirTexts) {
     ConnectedPedal link;
     link.pedal().answer_short_next_get(24);
-    EXPECT_EQ(link.call("read_calibration", {{"slot", 1}}).error_text(), "Expected at least 25 bytes, got 24");
+    EXPECT_EQ(link.call("read_calibration", {{"slot", 1}}).error_text(),
+              "Expected at least 25 bytes, got 24");
     link.pedal().answer_short_next_get(12);
     EXPECT_EQ(link.call("read_device_uid").error_text(), "Incomplete read: 12 bytes");
     link.pedal().answer_short_next_get(50);
@@ -237,7 +257,8 @@ TEST(PedalReads, TurnShortAnswersIntoTheirTexts) {
         EXPECT_EQ(link.call(command).error_text(), text) << command << " cut to " << length;
     }
     EXPECT_EQ(link.call("read_active_calibration").value(), 1);
-    EXPECT_THAT(link.call("read_device_uid").value().get<std::string>(), ::testing::MatchesRegex("([0-9A-F]{2}:){11}[0-9A-F]{2}"));
+    EXPECT_THAT(link.call("read_device_uid").value().get<std::string>(),
+                ::testing::MatchesRegex("([0-9A-F]{2}:){11}[0-9A-F]{2}"));
 }
 
 TEST(ReadFirmwareInfo, TriesOnceMoreBeforeTakingThePedalForTheOldestFirmware) {
@@ -262,7 +283,8 @@ TEST(ReadFirmwareInfo, PassesOnATransferFailureInsteadOfTakingThePedalForTheOlde
     link.pedal().unplug();
     EXPECT_EQ(link.call("read_firmware_info").error_text(),
               "Failed to read firmware info: ioctl (GFEATURE): No such device");
-    EXPECT_THAT(log.text(), HasSubstr("[ERROR] Failed to read firmware info: ioctl (GFEATURE): No such device"));
+    EXPECT_THAT(log.text(),
+                HasSubstr("[ERROR] Failed to read firmware info: ioctl (GFEATURE): No such device"));
     EXPECT_THAT(log.text(), Not(HasSubstr("treating it as firmware 1.0.0")));
 }
 
@@ -270,7 +292,8 @@ TEST(ReadFirmwareInfo, DecidesByTheSecondTryWhenTheFirstTransferFails) {
     testing::LogCapture log;
     ConnectedPedal oldest("1.0.0");
     oldest.pedal().fail_next_get("ioctl (GFEATURE): Connection timed out");
-    EXPECT_EQ(oldest.call("read_firmware_info").value(), nullptr) << "the second try is refused: oldest firmware";
+    EXPECT_EQ(oldest.call("read_firmware_info").value(), nullptr)
+        << "the second try is refused: oldest firmware";
 
     ConnectedPedal current;
     current.pedal().fail_next_get("ioctl (GFEATURE): Connection timed out");
@@ -298,8 +321,9 @@ TEST_P(FirmwareVersions, AnswerTheReportsTheirFirmwareHas) {
                   example.version);
     } else {
         EXPECT_EQ(info.value(), nullptr);
-        EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::hid_service][INFO] Firmware info not supported by "
-                                          "this pedal's firmware: treating it as firmware 1.0.0"));
+        EXPECT_THAT(log.text(),
+                    HasSubstr("[vkt_configurator_lib::hid_service][INFO] Firmware info not supported by "
+                              "this pedal's firmware: treating it as firmware 1.0.0"));
     }
     auto zero = link.call("read_brake_zero");
     auto table = link.call("read_brake_linearization");

@@ -18,7 +18,9 @@ GetResult answer_of(Bytes bytes) {
     auto count = bytes.size();
     return answer_of(std::move(bytes), count);
 }
-GetResult failed_get(const char* text = "ioctl (GFEATURE): Broken pipe") { return GetResult::error(text); }
+GetResult failed_get(const char* text = "ioctl (GFEATURE): Broken pipe") {
+    return GetResult::error(text);
+}
 
 Bytes with(std::size_t size, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
     Bytes out(size, 0);
@@ -64,7 +66,8 @@ TEST(Calibration, DecodesFromTwentyFiveBytesAndEncodesWithTheSlotsId) {
     ASSERT_TRUE(encoded.ok());
     ASSERT_EQ(encoded->size(), 25u);
     EXPECT_EQ((*encoded)[0], 0x23) << "the record's report_id is not used";
-    EXPECT_EQ((Bytes{(*encoded)[1], (*encoded)[2], (*encoded)[3], (*encoded)[4]}), (Bytes{0xFB, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ((Bytes{(*encoded)[1], (*encoded)[2], (*encoded)[3], (*encoded)[4]}),
+              (Bytes{0xFB, 0xFF, 0xFF, 0xFF}));
 
     auto decoded = decode_calibration(answer_of(*encoded));
     ASSERT_TRUE(decoded.ok());
@@ -118,7 +121,8 @@ TEST(Curves, KeepTheirOrderAndNeedSeventeenPointsEach) {
     EXPECT_EQ(decode_curves(failed_get("x")).error(), "Failed to read feature report: x");
 
     curves.clutch.pop_back();
-    EXPECT_EQ(encode_curves(1, curves).error(), "Invalid curve length. All channels must have exactly 17 points");
+    EXPECT_EQ(encode_curves(1, curves).error(),
+              "Invalid curve length. All channels must have exactly 17 points");
 }
 
 TEST(PresetName, IsCutAtACharacterBoundaryAndTrimmedOnRead) {
@@ -127,22 +131,26 @@ TEST(PresetName, IsCutAtACharacterBoundaryAndTrimmedOnRead) {
         std::string stored;
     } cases[] = {
         {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO"},
-        {"ABCDEFGHIJKLMN\xC3\xA9", "ABCDEFGHIJKLMN"},            // é would straddle byte 15
-        {"ABCDEFGHIJKLM\xC3\xA9", "ABCDEFGHIJKLM\xC3\xA9"},      // exactly 15 bytes
-        {"\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81", "\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81"},
+        {"ABCDEFGHIJKLMN\xC3\xA9", "ABCDEFGHIJKLMN"},        // é would straddle byte 15
+        {"ABCDEFGHIJKLM\xC3\xA9", "ABCDEFGHIJKLM\xC3\xA9"},  // exactly 15 bytes
+        {"\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81",
+         "\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81\xF0\x9F\x8F\x81"},
         {"  Race  ", "  Race  "},  // not trimmed when sent
     };
     for (const auto& example : cases) {
         auto report = encode_preset_name(2, example.name);
         ASSERT_EQ(report.size(), 17u);
         EXPECT_EQ(report[0], 0x32);
-        EXPECT_EQ(std::string(report.begin() + 1, report.begin() + 1 + example.stored.size()), example.stored);
+        EXPECT_EQ(std::string(report.begin() + 1, report.begin() + 1 + example.stored.size()),
+                  example.stored);
         EXPECT_EQ(report[16], 0) << "a stored name always ends with a 0 byte";
     }
     EXPECT_EQ(decode_preset_name(answer_of(encode_preset_name(1, "  Race  "))).value(), "Race");
     EXPECT_EQ(decode_preset_name(answer_of(encode_preset_name(1, "\xE3\x80\x80 \t"))).value(), "")
         << "Unicode white space (ideographic space) is trimmed too";
-    EXPECT_EQ(decode_preset_name(answer_of({0x31, 'A', 0xFF, 'B'}, 2)).value(), "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(decode_preset_name(answer_of({0x31, 'A', 0xFF, 'B'}, 2)).value(),
+              "A\xEF\xBF\xBD"
+              "B");
     Bytes full = {0x31, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q'};
     EXPECT_EQ(decode_preset_name(answer_of(full)).value(), "ABCDEFGHIJKLMNOP") << "at most 16 bytes";
     EXPECT_EQ(decode_preset_name(failed_get("x")).error(), "HID read error: x");
@@ -153,10 +161,12 @@ TEST(Utf8, ReplacesEachMaximalInvalidPart) {
         Bytes bytes;
         std::string text;
     } cases[] = {
-        {{'a', 0x80, 'b'}, "a\xEF\xBF\xBD" "b"},
-        {{0xE2, 0x82}, "\xEF\xBF\xBD"},                      // a truncated sequence is one replacement
+        {{'a', 0x80, 'b'},
+         "a\xEF\xBF\xBD"
+         "b"},
+        {{0xE2, 0x82}, "\xEF\xBF\xBD"},  // a truncated sequence is one replacement
         {{0xED, 0xA0, 0x80}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogates are not UTF-8
-        {{0xC0, 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
+        {{0xC0, 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},                    // overlong
         {{0xF0, 0x9F, 0x8F, 0x81}, "\xF0\x9F\x8F\x81"},
     };
     for (const auto& example : cases) EXPECT_EQ(core::utf8_lossy(example.bytes), example.text);
@@ -181,7 +191,8 @@ TEST(FirmwareInfo, DecodesVersionBuildAndSigningKey) {
     report[7] = 0x0F;
     EXPECT_EQ(decode_firmware_info(answer_of(report))->signing_key, "dev");
     report[1] = 1;
-    EXPECT_EQ(decode_firmware_info(answer_of(report))->signing_key, std::nullopt) << "layout 1 carries no key";
+    EXPECT_EQ(decode_firmware_info(answer_of(report))->signing_key, std::nullopt)
+        << "layout 1 carries no key";
 
     std::string full_build = "12345678";
     std::copy(full_build.begin(), full_build.end(), report.begin() + 8);
@@ -198,8 +209,16 @@ TEST(FirmwareInfo, DecodesVersionBuildAndSigningKey) {
 }
 
 TEST(ReadingReference, IsPresentFromLayoutFourInAFullAnswer) {
-    auto report = with(244, {{0, 0x08}, {1, 4}, {228, 0xFF}, {229, 0xFF}, {230, 0xFF}, {231, 0xFF}, {232, 7},
-                             {236, 0x00}, {237, 0x01}, {240, 2}});
+    auto report = with(244, {{0, 0x08},
+                             {1, 4},
+                             {228, 0xFF},
+                             {229, 0xFF},
+                             {230, 0xFF},
+                             {231, 0xFF},
+                             {232, 7},
+                             {236, 0x00},
+                             {237, 0x01},
+                             {240, 2}});
     auto reference = decode_reading_reference(answer_of(report));
     ASSERT_TRUE(reference.ok());
     ASSERT_TRUE(reference->has_value());
@@ -222,24 +241,26 @@ TEST(InputResponse, AcceptsBuiltInPresetsAsGivenAndChecksCustomOnes) {
         InputResponse response;
         bool valid;
     } cases[] = {
-        {{1, 0, 0, {0, 0, 0}}, true},       // a built-in preset with any other fields
-        {{255, 4, 25, {1, 1, 1}}, true},    // product 100
-        {{255, 4, 26, {1, 1, 1}}, false},   // product 104
-        {{255, 4, 1, {1, 16, 8}}, true},    // product 4
-        {{255, 3, 1, {1, 1, 1}}, false},    // product 3
-        {{255, 5, 2, {1, 1, 1}}, false},    // order 5
-        {{255, 4, 2, {1, 0, 8}}, false},    // an average of 0
-        {{255, 4, 2, {1, 17, 8}}, false},   // an average above 16
-        {{3, 4, 2, {1, 1, 1}}, false},      // neither built in nor custom
+        {{1, 0, 0, {0, 0, 0}}, true},      // a built-in preset with any other fields
+        {{255, 4, 25, {1, 1, 1}}, true},   // product 100
+        {{255, 4, 26, {1, 1, 1}}, false},  // product 104
+        {{255, 4, 1, {1, 16, 8}}, true},   // product 4
+        {{255, 3, 1, {1, 1, 1}}, false},   // product 3
+        {{255, 5, 2, {1, 1, 1}}, false},   // order 5
+        {{255, 4, 2, {1, 0, 8}}, false},   // an average of 0
+        {{255, 4, 2, {1, 17, 8}}, false},  // an average above 16
+        {{3, 4, 2, {1, 1, 1}}, false},     // neither built in nor custom
     };
     for (const auto& example : cases) {
         auto encoded = encode_input_response(example.response);
         EXPECT_EQ(encoded.ok(), example.valid) << describe_input_response(example.response);
         if (!example.valid) {
-            EXPECT_EQ(encoded.error(), "Invalid input response: " + describe_input_response(example.response));
+            EXPECT_EQ(encoded.error(),
+                      "Invalid input response: " + describe_input_response(example.response));
         }
     }
-    EXPECT_EQ(describe_input_response({255, 4, 26, {1, 16, 8}}), "preset 255, sinc4 FS 26, average [1, 16, 8]");
+    EXPECT_EQ(describe_input_response({255, 4, 26, {1, 16, 8}}),
+              "preset 255, sinc4 FS 26, average [1, 16, 8]");
 
     // A built-in preset is sent with its other fields as given, however odd.
     auto encoded = encode_input_response({1, 4, 0x0102, {1, 16, 8}});
@@ -326,7 +347,8 @@ TEST(ActiveSlot, IsByteOneAndAFailedGetKeepsTheLibrarysText) {
     EXPECT_EQ(decode_active_slot(answer_of({0x99, 4})).value(), 4) << "the id is not checked";
     EXPECT_EQ(decode_active_slot(answer_of({0x10, 0}, 1)).error(), "Incomplete read: 1 bytes");
     EXPECT_EQ(decode_active_slot(answer_of({0x20, 7})).value(), 7);
-    EXPECT_EQ(decode_active_slot(failed_get("ioctl (GFEATURE): Broken pipe")).error(), "ioctl (GFEATURE): Broken pipe");
+    EXPECT_EQ(decode_active_slot(failed_get("ioctl (GFEATURE): Broken pipe")).error(),
+              "ioctl (GFEATURE): Broken pipe");
     EXPECT_EQ(encode_active_slot(kActiveCurve, 0), (Bytes{0x10, 0}));
 }
 

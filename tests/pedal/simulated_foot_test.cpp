@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "services/desktop/desktop.h"
 #include "pedal/simulated_pedal_commands.h"
+#include "services/desktop/desktop.h"
 
 namespace vkt::pedal {
 namespace {
@@ -27,12 +27,14 @@ TEST(SimulatedFoot, UntouchedItSweepsAsThePedalAlwaysDid) {
 
 TEST(SimulatedFoot, HoldsARawReadingOrAShareOfTravelWithItsRipple) {
     Foot foot;
-    foot.channels = {ChannelFoot{Hold::Raw, 9'000'000}, ChannelFoot{Hold::Travel, 0.0}, ChannelFoot{Hold::Travel, 1.0}};
+    foot.channels = {ChannelFoot{Hold::Raw, 9'000'000}, ChannelFoot{Hold::Travel, 0.0},
+                     ChannelFoot{Hold::Travel, 1.0}};
     foot.noise_counts = 0;
     for (auto elapsed : {0ms, 17ms, 5000ms}) {
         EXPECT_EQ(simulated::readings_with_foot(foot, elapsed),
-                  (simulated::RawReadings{9'000'000, static_cast<std::uint32_t>(simulated::kRestReading[1]),
-                                          static_cast<std::uint32_t>(simulated::kRestReading[2] + simulated::kFullTravel[2])}));
+                  (simulated::RawReadings{
+                      9'000'000, static_cast<std::uint32_t>(simulated::kRestReading[1]),
+                      static_cast<std::uint32_t>(simulated::kRestReading[2] + simulated::kFullTravel[2])}));
     }
     EXPECT_EQ(simulated::travel_reading(1, 0.5), 8'400'000u + 1'000'000u);
 
@@ -50,8 +52,9 @@ TEST(SimulatedFoot, HoldsARawReadingOrAShareOfTravelWithItsRipple) {
 TEST(SimulatedFoot, ChangesOnlyWhatTheArgumentsName) {
     Foot foot;
     foot.channels[1] = ChannelFoot{Hold::Raw, 8'500'000};
-    ASSERT_EQ(change_foot(foot, Json::parse(R"({"channels": [{"travel": 0.25}, null, "sweep"], "noise": null})")),
-              std::nullopt);
+    ASSERT_EQ(
+        change_foot(foot, Json::parse(R"({"channels": [{"travel": 0.25}, null, "sweep"], "noise": null})")),
+        std::nullopt);
     EXPECT_EQ(foot.channels[0], (ChannelFoot{Hold::Travel, 0.25}));
     EXPECT_EQ(foot.channels[1], (ChannelFoot{Hold::Raw, 8'500'000}));
     EXPECT_EQ(foot.channels[2], ChannelFoot{});
@@ -64,7 +67,9 @@ TEST(SimulatedFoot, ChangesOnlyWhatTheArgumentsName) {
         Foot unchanged = foot;
         auto problem = change_foot(unchanged, Json{{"channels", Json::parse(bad)}});
         ASSERT_TRUE(problem.has_value()) << bad;
-        EXPECT_THAT(*problem, ::testing::HasSubstr("must be null, \"sweep\", {\"raw\": 0 to 16777215} or {\"travel\": 0 to 1}"));
+        EXPECT_THAT(*problem,
+                    ::testing::HasSubstr(
+                        "must be null, \"sweep\", {\"raw\": 0 to 16777215} or {\"travel\": 0 to 1}"));
         EXPECT_EQ(unchanged, foot) << bad;
     }
 }
@@ -80,12 +85,15 @@ TEST(SimulatedFoot, TheCommandExistsOnlyWithTheSimulatedPedalOption) {
     core::App demo(options, desktop, std::make_shared<SimulatedBackend>(pedal));
     EXPECT_EQ(demo.registry().names().size(), plain.registry().names().size() + 1);
     core::CommandContext context(nullptr);
-    auto result = demo.registry().call(kSimulatedInputsCommand,
-                                       Json::parse(R"({"channels": [null, {"raw": 9100000}, null], "noise": 0})"), context);
+    auto result = demo.registry().call(
+        kSimulatedInputsCommand, Json::parse(R"({"channels": [null, {"raw": 9100000}, null], "noise": 0})"),
+        context);
     ASSERT_TRUE(result.ok()) << result.error_text();
     EXPECT_EQ(pedal->foot().channels[1], (ChannelFoot{Hold::Raw, 9'100'000}));
     EXPECT_EQ(pedal->foot().noise_counts, 0);
-    EXPECT_EQ(demo.registry().call(kSimulatedInputsCommand, Json::parse(R"({"channels": [null, null]})"), context).ok(),
+    EXPECT_EQ(demo.registry()
+                  .call(kSimulatedInputsCommand, Json::parse(R"({"channels": [null, null]})"), context)
+                  .ok(),
               false);
 }
 

@@ -72,8 +72,8 @@ Bytes curves_report(int slot, const std::array<Curve, 3>& curves) {
     return report;
 }
 
-Bytes table_report(std::uint8_t enabled, std::int32_t start, std::uint32_t step, const std::vector<std::uint16_t>& points,
-                   std::uint32_t table_id = 0x00C0FFEE) {
+Bytes table_report(std::uint8_t enabled, std::int32_t start, std::uint32_t step,
+                   const std::vector<std::uint16_t>& points, std::uint32_t table_id = 0x00C0FFEE) {
     Bytes report(147, 0);
     report[0] = 0x06;
     report[1] = enabled;
@@ -122,18 +122,16 @@ std::shared_ptr<SimulatedPedal> pedal_with(std::string version) {
 
 struct Availability {
     const char* version;
-    Bytes numbers;    // major, minor, patch as report 0x07 carries them
-    bool brake;       // 0x05, 0x06
-    bool info;        // 0x07
-    bool diagnostics; // 0x08, 0x0A
+    Bytes numbers;     // major, minor, patch as report 0x07 carries them
+    bool brake;        // 0x05, 0x06
+    bool info;         // 0x07
+    bool diagnostics;  // 0x08, 0x0A
 };
 
 TEST(SimulatedPedal, AnswersTheReportsOfItsFirmwareVersionAndStallsTheRest) {
     const std::vector<Availability> versions = {
-        {"1.0.0", {}, false, false, false},
-        {"0.9.0", {0, 9, 0}, false, true, false},
-        {"1.1.0", {1, 1, 0}, true, true, false},
-        {"1.2.0", {1, 2, 0}, true, true, true},
+        {"1.0.0", {}, false, false, false},       {"0.9.0", {0, 9, 0}, false, true, false},
+        {"1.1.0", {1, 1, 0}, true, true, false},  {"1.2.0", {1, 2, 0}, true, true, true},
         {"1.10.0", {1, 10, 0}, true, true, true},  // numbers, not text: 1.10 is after 1.2
     };
     struct Report {
@@ -186,8 +184,8 @@ TEST(SimulatedPedal, AnswersEachReportInItsLayoutWithTheFactoryDefaults) {
     auto device = open(pedal);
 
     const std::vector<std::pair<std::uint8_t, std::size_t>> lengths = {
-        {0x04, 13}, {0x05, 5}, {0x06, 147}, {0x07, 16}, {0x08, 244}, {0x0A, 10}, {0x10, 2},
-        {0x11, 104}, {0x1A, 104}, {0x20, 2}, {0x21, 25}, {0x2A, 25}, {0x31, 17}, {0x3A, 17}};
+        {0x04, 13},  {0x05, 5},   {0x06, 147}, {0x07, 16}, {0x08, 244}, {0x0A, 10}, {0x10, 2},
+        {0x11, 104}, {0x1A, 104}, {0x20, 2},   {0x21, 25}, {0x2A, 25},  {0x31, 17}, {0x3A, 17}};
     for (auto [id, length] : lengths) {
         auto answer = get(*device, id);
         ASSERT_TRUE(answer.ok()) << int{id} << ": " << answer.error();
@@ -263,10 +261,20 @@ TEST(SimulatedPedal, OutputsFollowTheActiveCalibrationAndCurveSlot) {
     ASSERT_TRUE(send(*device, curves_report(4, {flat(65535), flat(0), bend})).ok());
 
     const std::vector<OutputCase> cases = {
-        {"half travel, built-in linear curve", {1000, 1000, 1000}, {2000, 2000, 2000}, 0, {32768, 32768, 32768}},
-        {"below rest and past full travel are held at the ends", {-5, 10, 1000}, {100, 5, 2000}, 0,
+        {"half travel, built-in linear curve",
+         {1000, 1000, 1000},
+         {2000, 2000, 2000},
+         0,
+         {32768, 32768, 32768}},
+        {"below rest and past full travel are held at the ends",
+         {-5, 10, 1000},
+         {100, 5, 2000},
+         0,
          {0, 65535, 32768}},
-        {"each channel through its own curve of the slot", {1000, 1000, 1000}, {2000, 2000, 2000}, 4,
+        {"each channel through its own curve of the slot",
+         {1000, 1000, 1000},
+         {2000, 2000, 2000},
+         4,
          {65535, 0, 1000}},
         {"between two curve points", {1000, 1000, 1700}, {2000, 2000, 3200}, 4, {65535, 0, 2000}},
         {"back to the built-in curve", {1000, 1000, 1700}, {2000, 2000, 3200}, 0, {32768, 32768, 34816}},
@@ -281,7 +289,8 @@ TEST(SimulatedPedal, OutputsFollowTheActiveCalibrationAndCurveSlot) {
         EXPECT_EQ(read_axes(*device), example.expected);
     }
 
-    // Only the active slots count: rewriting others, or choosing the factory calibration again, shows at once.
+    // Only the active slots count: rewriting others, or choosing the factory calibration again, shows at
+    // once.
     ASSERT_TRUE(send(*device, calibration_report(3, {0, 0, 0}, {1, 1, 1})).ok());
     ASSERT_TRUE(send(*device, curves_report(5, {flat(7), flat(7), flat(7)})).ok());
     EXPECT_EQ(read_axes(*device), (Axes{32768, 32768, 34816}));
@@ -299,7 +308,8 @@ TEST(SimulatedPedal, BrakeFollowsFootForceWhenTheTableIsOn) {
     // (clutch and throttle at half their travel).
     ASSERT_TRUE(send(*device, table_report(1, 1000, 1000, {0, 100, 400, 1000})).ok());
     const auto calibrate_brake = [&](std::int32_t offset, std::int32_t scale) {
-        ASSERT_TRUE(send(*device, calibration_report(2, {4'199'000, offset, 4'199'000}, {2000, scale, 2000})).ok());
+        ASSERT_TRUE(
+            send(*device, calibration_report(2, {4'199'000, offset, 4'199'000}, {2000, scale, 2000})).ok());
         ASSERT_TRUE(send(*device, {0x20, 2}).ok());
     };
     calibrate_brake(zero + 1000, 3000);
@@ -355,7 +365,8 @@ TEST(SimulatedPedal, KeepsWhatItIsSentByteForByte) {
     for (std::size_t i = 0; i < 17; ++i) rising[i] = static_cast<std::uint16_t>(i * i * 200 + 3);
     Bytes name = {0x33, 'R', 'e', 'n', 'n', ' ', 0xC3, 0xBC, 'b', 'e', 'r', 0, 0, 0, 0, 0, 0};
     std::vector<std::uint16_t> many_points(65);
-    for (std::size_t k = 0; k < many_points.size(); ++k) many_points[k] = static_cast<std::uint16_t>(k * 1000);
+    for (std::size_t k = 0; k < many_points.size(); ++k)
+        many_points[k] = static_cast<std::uint16_t>(k * 1000);
 
     const std::vector<Bytes> reports = {
         calibration_report(7, {-120'000, 8'000'000, 16'777'215}, {1, 2'147'483'647, 6'000'000}),
@@ -486,7 +497,8 @@ TEST(SimulatedPedal, DeliversQueuedInputReportsOldestFirst) {
     auto pedal = std::make_shared<SimulatedPedal>();
     pedal->set_automatic_input_reports(false);
     auto device = open(pedal);
-    const std::vector<Bytes> queued = {{1, 0x10, 0, 0x20, 0, 0x30, 0}, {1, 0x11, 0, 0x21, 0, 0x31, 0, 0}, {1, 2, 3}};
+    const std::vector<Bytes> queued = {
+        {1, 0x10, 0, 0x20, 0, 0x30, 0}, {1, 0x11, 0, 0x21, 0, 0x31, 0, 0}, {1, 2, 3}};
     for (const auto& report : queued) pedal->queue_input_report(report);
 
     std::array<std::uint8_t, 64> buffer{};

@@ -145,13 +145,14 @@ class Redirects : public ::testing::TestWithParam<RedirectBody> {
     // /hop/N answers 302 to /hop/N-1 (a relative Location); /hop/0 answers the body.
     void SetUp() override {
         auto redirect = [page = GetParam() == RedirectBody::Page](httplib::Response& response,
-                                                                   const std::string& target) {
+                                                                  const std::string& target) {
             response.status = 302;
             response.set_header("Location", target);
             // Larger than the downloads' byte limit: a redirect's page is never part of the answer.
-            if (page) response.set_content("<html><body>Moved to " + target + std::string(4096, ' ') +
-                                               "</body></html>",
-                                           "text/html");
+            if (page)
+                response.set_content(
+                    "<html><body>Moved to " + target + std::string(4096, ' ') + "</body></html>",
+                    "text/html");
         };
         server.routes().Get(R"(/hop/(\d+))",
                             [redirect](const httplib::Request& request, httplib::Response& response) {
@@ -171,8 +172,9 @@ class Redirects : public ::testing::TestWithParam<RedirectBody> {
 };
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAPage, Redirects,
-                         ::testing::Values(RedirectBody::None, RedirectBody::Page),
-                         [](const auto& test) { return test.param == RedirectBody::Page ? "Page" : "NoBody"; });
+                         ::testing::Values(RedirectBody::None, RedirectBody::Page), [](const auto& test) {
+                             return test.param == RedirectBody::Page ? "Page" : "NoBody";
+                         });
 
 TEST_P(Redirects, FollowsAChainOfFiveRequests) {
     auto body = bounded_download(server.url("/hop/4"), 10s, 100);

@@ -26,7 +26,7 @@ TEST(FileUri, EncodesEverythingButPlainCharactersAndSlashes) {
 }
 
 class OpenersTest : public ::testing::Test {
-protected:
+  protected:
     testing::LogCapture log;
     testing::TempDir folder;
     testing::RecordingDesktop desktop;

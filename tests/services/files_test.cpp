@@ -62,7 +62,7 @@ TEST(ExtensionCleaning, KeepsShortAlphanumericExtensionsWithOrWithoutDots) {
 }
 
 class SaveFileTest : public ::testing::Test {
-protected:
+  protected:
     SaveRequest request(std::string contents) {
         return SaveRequest{
             "folder/Brake ? curve.json", "Profile files", {".json", "too-long-ext"}, std::move(contents)};

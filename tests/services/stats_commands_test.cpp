@@ -61,7 +61,8 @@ TEST(StatsCommands, ConsentPedalAndFlashReachTheState) {
     EXPECT_EQ(stats.pedal(), std::nullopt);
 
     // Left out, the pedal reads as none, as null does.
-    ASSERT_TRUE(fixture.call("stats_set_pedal", {{"pedal", {{"firmwareVersion", "1.2.0"}, {"buildId", "b4"}}}}).ok());
+    ASSERT_TRUE(
+        fixture.call("stats_set_pedal", {{"pedal", {{"firmwareVersion", "1.2.0"}, {"buildId", "b4"}}}}).ok());
     EXPECT_TRUE(fixture.call("stats_set_pedal", Json::object()).ok());
     EXPECT_EQ(stats.pedal(), std::nullopt);
 }

@@ -6,20 +6,20 @@
 #include <string>
 
 #include "app/app.h"
-#include "services/desktop/desktop.h"
 #include "core/outbound.h"
 #include "pedal/simulated_pedal.h"
+#include "services/desktop/desktop.h"
 
 namespace vkt::testing {
 
 class RecordingOutbound : public core::Outbound {
-public:
+  public:
     void channel_message(std::int64_t, std::uint64_t, const Json&) override {}
     void event(const std::string&, const Json&) override {}
 };
 
 class AppFixture {
-public:
+  public:
     explicit AppFixture(std::shared_ptr<pedal::HidBackend> backend = nullptr)
         : pedal_(std::make_shared<pedal::SimulatedPedal>()),
           app_(core::Options{}, desktop_,
@@ -41,7 +41,7 @@ public:
     core::App& app() { return app_; }
     pedal::ConnectionState& connection() { return app_.state().connection; }
 
-private:
+  private:
     core::NoDesktop desktop_;
     std::shared_ptr<pedal::SimulatedPedal> pedal_;
     core::App app_;

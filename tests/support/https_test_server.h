@@ -39,7 +39,7 @@
 namespace vkt::testing {
 
 class HttpsTestServer {
-public:
+  public:
     // Https: the certificate the client trusts. Http: plain, for the loopback exception. UntrustedHttps: a
     // certificate of its own that nothing trusts, as a stranger's server would present.
     enum class Scheme { Https, Http, UntrustedHttps };
@@ -145,7 +145,7 @@ public:
         return port;
     }
 
-private:
+  private:
     // Made on first use and kept for the whole test process, so that the client trusts one certificate.
     struct CertificateFiles {
         CertificateFiles() {

@@ -11,7 +11,7 @@
 namespace vkt::testing {
 
 class LogCapture {
-public:
+  public:
     LogCapture() { core::log::open(folder_.path(), core::log::Console::StandardError); }
     ~LogCapture() { core::log::close(); }
     const std::filesystem::path& folder() const { return folder_.path(); }
@@ -23,7 +23,7 @@ public:
         return content.str();
     }
 
-private:
+  private:
     TempDir folder_;
 };
 

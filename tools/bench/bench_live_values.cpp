@@ -42,8 +42,8 @@ Figures measure(int count, Call&& call) {
 }
 
 void print(const char* what, const Figures& figures) {
-    std::printf("%-44s median %7.2f us   p99 %7.2f us   %9.0f calls/s\n", what, figures.median_us, figures.p99_us,
-                figures.per_second);
+    std::printf("%-44s median %7.2f us   p99 %7.2f us   %9.0f calls/s\n", what, figures.median_us,
+                figures.p99_us, figures.per_second);
 }
 
 }  // namespace
@@ -85,11 +85,11 @@ int main() {
     auto& connection = app.state().connection;
     print("read_live_values, exchange alone (no thread hop)", measure(kCalls, [&] {
               pedal->queue_input_report(report);
-              auto result = pedal::with_connected_pedal(connection, pedal::PrologueTexts::LiveValues,
-                                                        [&](pedal::HidDevice& device) {
-                                                            pedal::PedalLink link{device, connection.sleeper()};
-                                                            return pedal::read_live_values(link);
-                                                        });
+              auto result = pedal::with_connected_pedal(
+                  connection, pedal::PrologueTexts::LiveValues, [&](pedal::HidDevice& device) {
+                      pedal::PedalLink link{device, connection.sleeper()};
+                      return pedal::read_live_values(link);
+                  });
               if (!result.ok()) std::abort();
           }));
     std::printf("(a USB frame is 1000 us: the pedal, not the configurator, sets the polling limit)\n");

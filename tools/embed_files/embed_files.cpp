@@ -92,7 +92,8 @@ void append_literal(std::string& out, std::string_view bytes) {
 // A backslash at the end of a comment would splice the next line into it.
 std::string comment_text(std::string text) {
     for (char& c : text) {
-        if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '_';
+        if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            c = '_';
     }
     return text;
 }
@@ -121,7 +122,9 @@ std::string generate(const std::vector<File>& files) {
     out += "}};\n\n}  // namespace\n\n";
     out += "const EmbeddedFile* find_embedded_file(std::string_view path) {\n";
     out += "    auto found = std::lower_bound(kFiles.begin(), kFiles.end(), path,\n";
-    out += "                                  [](const EmbeddedFile& file, std::string_view p) { return file.path < p; });\n";
+    out +=
+        "                                  [](const EmbeddedFile& file, std::string_view p) { return "
+        "file.path < p; });\n";
     out += "    return found != kFiles.end() && found->path == path ? &*found : nullptr;\n";
     out += "}\n\n}  // namespace vkt::core\n";
     return out;

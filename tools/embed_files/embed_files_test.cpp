@@ -26,7 +26,8 @@ std::string read(const fs::path& path) {
 }
 
 int run_tool(const fs::path& folder, const fs::path& output) {
-    std::string command = "'" + kTool.string() + "' '" + folder.string() + "' '" + output.string() + "' 2>/dev/null";
+    std::string command =
+        "'" + kTool.string() + "' '" + folder.string() + "' '" + output.string() + "' 2>/dev/null";
     return std::system(command.c_str());
 }
 
@@ -70,7 +71,7 @@ TEST(EmbeddedFiles, FindsOnlyExactPaths) {
 }
 
 class EmbedFilesTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vkt-embed-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
