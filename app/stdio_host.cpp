@@ -81,8 +81,9 @@ int run_stdio_host(App& app, std::istream& input, std::ostream& output) {
             continue;
         }
         Json id = request->id;
-        app.commands().call(std::move(request->cmd), std::move(request->args), writer,
-                            [writer, id](CommandResult result) { writer->write(answer_line(id, result)); });
+        app.commands().call(
+            std::move(request->cmd), std::move(request->args), writer,
+            [writer, id](const CommandResult& result) { writer->write(answer_line(id, result)); });
     }
     app.commands().wait_idle();
     return 0;

@@ -34,6 +34,7 @@ template <typename T>
 class Outcome {
   public:
     Outcome(T value) : value_(std::move(value)), ok_(true) {}  // NOLINT(google-explicit-constructor)
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): clang-tidy 14 misses the move into the member.
     static Outcome error(std::string message) {
         Outcome out;
         out.error_ = std::move(message);
@@ -48,7 +49,7 @@ class Outcome {
     const std::string& error() const { return error_; }
 
   private:
-    Outcome() = default;
+    Outcome() = default;  // NOLINT(bugprone-exception-escape): a T that throws when made empty is not used
     T value_{};
     std::string error_;
     bool ok_ = false;

@@ -158,7 +158,7 @@ const Json& JsonFields::array(std::string_view key) {
 
 std::string JsonFields::text_or(std::string_view key, std::string fallback) {
     const Json* value = typed_member(key, false, is_text, "a string");
-    return value ? value->get<std::string>() : fallback;
+    return value ? value->get<std::string>() : std::move(fallback);
 }
 
 bool JsonFields::flag_or(std::string_view key, bool fallback) {

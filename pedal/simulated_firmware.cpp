@@ -77,7 +77,7 @@ bool usable_input_response(std::uint8_t preset, std::uint8_t order, std::uint16_
 
 }  // namespace
 
-SimulatedFirmware::SimulatedFirmware(FirmwareIdentity identity)
+SimulatedFirmware::SimulatedFirmware(const FirmwareIdentity& identity)
     : min_app_(core::Version::parse_major_minor(identity.min_app_version).value_or(core::Version{})),
       signing_key_code_(identity.signing_key_code),
       unique_id_(unique_id_for(identity.serial_number)) {

@@ -34,7 +34,7 @@ using Axes = std::array<std::uint16_t, 3>;
 
 class SimulatedFirmware {
   public:
-    explicit SimulatedFirmware(FirmwareIdentity identity);
+    explicit SimulatedFirmware(const FirmwareIdentity& identity);
 
     // Whether this firmware version answers a get of `id` at all.
     bool answers(std::uint8_t id) const;

@@ -67,7 +67,8 @@ Json foot_json(const simulated::Foot& foot) {
     return {{"channels", std::move(channels)}, {"noise", foot.noise_counts}};
 }
 
-void register_simulated_pedal_commands(core::Registry& registry, std::shared_ptr<SimulatedPedal> pedal) {
+void register_simulated_pedal_commands(core::Registry& registry,
+                                       const std::shared_ptr<SimulatedPedal>& pedal) {
     registry.add(kSimulatedInputsCommand,
                  {{"channels", core::ArgType::fixed_list(core::ArgType::any(), 3)},
                   {"noise", core::ArgType::u32().or_null()}},

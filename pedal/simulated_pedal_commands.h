@@ -21,6 +21,7 @@ inline constexpr const char* kSimulatedInputsCommand = "simulated_pedal_set_inpu
 std::optional<std::string> change_foot(simulated::Foot& foot, const Json& args);
 Json foot_json(const simulated::Foot& foot);
 
-void register_simulated_pedal_commands(core::Registry& registry, std::shared_ptr<SimulatedPedal> pedal);
+void register_simulated_pedal_commands(core::Registry& registry,
+                                       const std::shared_ptr<SimulatedPedal>& pedal);
 
 }  // namespace vkt::pedal

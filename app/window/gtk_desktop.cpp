@@ -189,7 +189,8 @@ core::Outcome<std::optional<std::string>> GtkDesktop::choose_save_path(const Sav
         return Answer::error("The save dialog cannot wait on the window's own thread");
     }
     return run_on_main_and_wait<Answer>(
-        waiters_, [this, request](std::function<void(Answer)> answer) { show_save_dialog(request, answer); },
+        waiters_,
+        [this, request](std::function<void(Answer)> answer) { show_save_dialog(request, std::move(answer)); },
         Answer::error("The program is closing"));
 }
 
@@ -201,7 +202,7 @@ void GtkDesktop::message_box(const std::string& title, const std::string& messag
     }
     run_on_main_and_wait<bool>(
         waiters_,
-        [this, title, message, kind](std::function<void(bool)> answer) {
+        [this, title, message, kind](const std::function<void(bool)>& answer) {
             show_message(title, message, kind, [answer] { answer(true); });
         },
         false);
@@ -210,7 +211,8 @@ void GtkDesktop::message_box(const std::string& title, const std::string& messag
 core::Outcome<bool> GtkDesktop::open_with_default_app(const std::string& uri) {
     if (on_main_thread()) return open_now(uri);
     return run_on_main_and_wait<core::Outcome<bool>>(
-        waiters_, [this, uri](std::function<void(core::Outcome<bool>)> answer) { answer(open_now(uri)); },
+        waiters_,
+        [this, uri](const std::function<void(core::Outcome<bool>)>& answer) { answer(open_now(uri)); },
         core::Outcome<bool>::error("The program is closing"));
 }
 

@@ -10,7 +10,7 @@
 
 #include "services/desktop/desktop.h"
 
-typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier): GTK's own tag
 
 namespace vkt::core {
 

@@ -89,8 +89,9 @@ class WebViewHost {
     // Bridge.
     static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer self);
-    void handle_message(const std::string& text, std::shared_ptr<Reply> reply);
-    void handle_host_call(const std::string& service, const Json& message, std::shared_ptr<Reply> reply);
+    void handle_message(const std::string& text, const std::shared_ptr<Reply>& reply);
+    void handle_host_call(const std::string& service, const Json& message,
+                          const std::shared_ptr<Reply>& reply);
     void send_outside(const std::string& uri);
     static std::shared_ptr<Outbound> make_outbound(std::weak_ptr<ViewLink> link);
 

@@ -137,11 +137,11 @@ gboolean WebViewHost::on_script_message(WebKitUserContentManager*, JSCValue* val
     gchar* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
     g_free(text);
-    host->handle_message(message, std::move(pending));
+    host->handle_message(message, pending);
     return TRUE;
 }
 
-void WebViewHost::handle_message(const std::string& text, std::shared_ptr<Reply> reply) {
+void WebViewHost::handle_message(const std::string& text, const std::shared_ptr<Reply>& reply) {
     if (auto problem = core::json_nesting_problem(text))
         return reply->refuse("The message is not valid JSON: " + *problem);
     Json message = Json::parse(text, nullptr, false);
@@ -156,7 +156,7 @@ void WebViewHost::handle_message(const std::string& text, std::shared_ptr<Reply>
             args = std::move(*given);
         }
         app_.commands().call(
-            cmd->get<std::string>(), std::move(args), outbound_, [reply](CommandResult result) {
+            cmd->get<std::string>(), std::move(args), outbound_, [reply](const CommandResult& result) {
                 // The text is made on the command's thread: a large answer costs the main loop only its
                 // hand-over to the page.
                 post_to_main_loop([reply, text = webview::answer_text(result.ok(), result.value())] {
@@ -166,12 +166,12 @@ void WebViewHost::handle_message(const std::string& text, std::shared_ptr<Reply>
         return;
     }
     if (auto service = message.find("host"); service != message.end() && service->is_string())
-        return handle_host_call(service->get<std::string>(), message, std::move(reply));
+        return handle_host_call(service->get<std::string>(), message, reply);
     reply->refuse("A message needs a text \"cmd\" or \"host\"");
 }
 
 void WebViewHost::handle_host_call(const std::string& service, const Json& message,
-                                   std::shared_ptr<Reply> reply) {
+                                   const std::shared_ptr<Reply>& reply) {
     if (service == "version") return reply->send(true, std::string(kVersion));
     if (service == "log") {
         CommandResult written = write_interface_log(message);

@@ -248,7 +248,13 @@ Result send(const Request& request, const BodyHandler& body, const HeadFilter& w
     }
     for (const auto& [name, value] : request.headers) {
         // curl drops a header written "Name:" with nothing after it; "Name;" sends it empty.
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        std::string line = name;
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            line += value;
+        }
         handle.headers = curl_slist_append(handle.headers, line.c_str());
     }
     // Bodies go out at once rather than after a "100 Continue" round trip.
