@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -14,6 +15,18 @@ namespace {
 
 std::string reason(int code) {
     return std::generic_category().message(code);
+}
+
+// A rename is only on the disk once the folder that holds the name is.
+std::optional<std::string> flush_folder(const std::filesystem::path& path) {
+    auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fmt::format("could not finish {}: {}", folder.string(), reason(errno));
+    int result = ::fsync(fd);
+    int code = errno;
+    ::close(fd);
+    if (result != 0) return fmt::format("could not finish {}: {}", folder.string(), reason(code));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -56,7 +69,17 @@ std::optional<std::string> replace_file(const std::filesystem::path& path, std::
         return fmt::format("could not rename {} to {}: {}", temporary.string(), path.filename().string(),
                            error.message());
     }
-    return std::nullopt;
+    return flush_folder(path);
+}
+
+std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                                        mode_t mode) {
+    auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return fmt::format("could not write {}: {}", path.string(), reason(errno));
+    ::close(fd);
+    return replace_file(path, bytes, pattern, mode);
 }
 
 }  // namespace vkt::core

@@ -17,9 +17,15 @@ namespace vkt::core {
 std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
                                             mode_t mode = 0644);
 
-// Writes `bytes` to `temporary` and renames it over `path`; on a failure the temporary file is removed and
-// the old file stays. Errors as above, or "could not rename {temporary} to {file name}: {reason}".
+// Writes `bytes` to `temporary` and renames it over `path`, then flushes the folder so that the rename itself
+// survives a power cut; on a failure the temporary file is removed and the old file stays. Errors as above,
+// or "could not rename {temporary} to {file name}: {reason}".
 std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                         const std::filesystem::path& temporary, mode_t mode = 0644);
+
+// The same with a temporary file of a name nobody else uses, beside `path`: for files at a place the user
+// chose, where "NAME.tmp" may be a file of theirs.
+std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                                        mode_t mode = 0644);
 
 }  // namespace vkt::core

@@ -349,7 +349,7 @@ int profile_export(PedalSession& session, Output& out, int slot, const std::stri
     ProfileFileAbout about{display_name(*name.value, slot), iso_time_now(), session.pedal_uid(),
                            session.firmware_version()};
     std::string text = profile_file_text(*profile.value, with_calibration, about);
-    if (auto problem = core::write_whole_file(path, text)) return out.fail(Failure::Failed, *problem);
+    if (auto problem = core::replace_file(path, text)) return out.fail(Failure::Failed, *problem);
     out.document({{"file", path}, {"slot", slot}, {"withCalibration", with_calibration}});
     out.text(fmt::format("Wrote profile {} ({}) to {}.", slot, about.profile_name, path));
     return kExitDone;
@@ -451,7 +451,7 @@ int backup(PedalSession& session, Output& out, const std::string& path) {
             return out.fail(Failure::Failed, "The input response didn't read: " + response.error_text());
         saved.input_response = response.value();
     }
-    if (auto problem = core::write_whole_file(path, backup_text(saved) + "\n", 0600))
+    if (auto problem = core::replace_file(path, backup_text(saved) + "\n", 0600))
         return out.fail(Failure::Failed, *problem);
     Json parts = Json::array({"profiles", "names", "activeProfile"});
     if (saved.brake_zero) parts.push_back("brakeZero");
@@ -900,7 +900,7 @@ void keep_memory(const pedal::SimulatedPedal& pedal, const std::string& path) {
         for (auto byte : report) text += fmt::format("{:02x}", byte);
         text += '\n';
     }
-    if (auto problem = core::write_whole_file(path, text))
+    if (auto problem = core::replace_file(path, text))
         core::log::warn("cli", "The simulated pedal's memory was not kept: {}", *problem);
 }
 
