@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -212,7 +214,7 @@ int info(PedalSession& session, Output& out) {
 
 std::string bar(double fraction, int width) {
     fraction = std::clamp(fraction, 0.0, 1.0);
-    int filled = static_cast<int>(fraction * width + 0.5);
+    auto filled = std::lround(fraction * width);
     return "[" + std::string(static_cast<std::size_t>(filled), '#') +
            std::string(static_cast<std::size_t>(width - filled), '.') + "]";
 }
@@ -268,10 +270,9 @@ int live(PedalSession& session, Output& out, const Arguments& arguments) {
             for (std::size_t index = 0; index < 3; ++index) {
                 const Json& channel = reading[kChannelKeys[index]];
                 auto output = channel["output"].get<std::uint32_t>();
-                block +=
-                    fmt::format("{:<9}raw {:>8}  out {:>5} {} {:>3}%{}\n", kChannelLabels[index],
-                                channel["raw"].get<std::uint32_t>(), output, bar(output / 65535.0, 30),
-                                static_cast<int>(output * 100.0 / 65535.0 + 0.5), terminal ? "\x1b[K" : "");
+                block += fmt::format("{:<9}raw {:>8}  out {:>5} {} {:>3}%{}\n", kChannelLabels[index],
+                                     channel["raw"].get<std::uint32_t>(), output, bar(output / 65535.0, 30),
+                                     std::lround(output * 100.0 / 65535.0), terminal ? "\x1b[K" : "");
             }
             if (!terminal && count != 1) block += '\n';
             std::cout << block << std::flush;
@@ -682,7 +683,7 @@ Json firmware_choices(const Json& catalogue, const Installed& installed) {
 
 std::string size_text(std::uint64_t bytes) {
     if (bytes >= 1048576) return fmt::format("{:.1f} MB", bytes / 1048576.0);
-    return fmt::format("{} KB", static_cast<std::uint64_t>(bytes / 1024.0 + 0.5));
+    return fmt::format("{} KB", std::llround(bytes / 1024.0));
 }
 
 // A progress bar redrawn in place on a terminal; elsewhere a line per tenth.
