@@ -235,8 +235,10 @@ TEST(BoundedDownload, ReportsTransportFailuresAsCouldNotReach) {
         EXPECT_THAT(body.error(), StartsWith("Could not reach " + address + ": "));
         EXPECT_GT(body.error().size(), ("Could not reach " + address + ": ").size())
             << "the error's own text";
+        // A stall ends at the time limit, not at once. libcurl keeps its own clock, which may fire a fraction
+        // of a millisecond before ours has counted the whole limit.
         if (address == stalled) {
-            EXPECT_GE(std::chrono::steady_clock::now() - began, 500ms);
+            EXPECT_GE(std::chrono::steady_clock::now() - began, 490ms);
         }
     }
     stall.release();
