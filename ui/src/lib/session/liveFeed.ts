@@ -16,11 +16,20 @@ export interface LiveFeedDeps {
 // The pedal's live values: one read per display frame while the window has focus (slower without focus or
 // while hidden), shown at most once per 16 ms; a row of failed reads lasting 2 s means the pedal is gone.
 // Kept apart from the session state so that only the live read-outs re-render at the display rate.
+// With focus the next read goes out as soon as the answer is in, unless no frame has begun since the read
+// went out; then it waits for that frame. A round trip that runs past a frame boundary thus costs no further
+// frame, one read is in flight at a time, and no two reads go out within one frame.
 export class LiveFeed {
   readonly store = new Store<LiveState>(ZERO_LIVE);
   readonly #readingListeners = new Set<(live: LiveState) => void>();
   #errorSince: number | null = null;
   #lastShown: number | null = null;
+  // A frame has begun since the read in flight (or the last one) went out.
+  #framePassed = false;
+  // The run whose frame watch is pending: no second watch while one is.
+  #watchingFor: number | null = null;
+  // The answer is in and the next read waits for the watched frame.
+  #waitingForFrame = false;
 
   constructor(
     private readonly runs: Runs,
@@ -36,6 +45,9 @@ export class LiveFeed {
 
   start(generation: number): void {
     this.#errorSince = null;
+    this.#framePassed = false;
+    this.#waitingForFrame = false;
+    this.#watchingFor = null;
     this.#step(generation);
   }
 
@@ -52,6 +64,9 @@ export class LiveFeed {
   }
 
   #poll(generation: number): void {
+    this.#framePassed = false;
+    this.#waitingForFrame = false;
+    if (!this.deps.isHidden() && this.#frameLoop()) this.#watchFrame(generation);
     this.deps.invoke('read_live_values').then(
       (values) => {
         if (!this.runs.current(generation)) return;
@@ -86,7 +101,31 @@ export class LiveFeed {
       return;
     }
     const next = nextPoll(this.deps.hasFocus(), this.deps.backgroundRate());
-    if (next.after === 'frame') this.runs.atFrame(generation, this.deps.nextFrame, () => this.#step(generation));
-    else this.runs.after(generation, next.after, () => this.#step(generation));
+    if (next.after !== 'frame') {
+      this.runs.after(generation, next.after, () => this.#step(generation));
+      return;
+    }
+    if (this.#framePassed) {
+      this.#step(generation);
+      return;
+    }
+    this.#waitingForFrame = true;
+    // A read sent out of focus or while hidden had no frame watched.
+    if (this.#watchingFor !== generation) this.#watchFrame(generation);
+  }
+
+  #frameLoop(): boolean {
+    return nextPoll(this.deps.hasFocus(), this.deps.backgroundRate()).after === 'frame';
+  }
+
+  #watchFrame(generation: number): void {
+    this.#watchingFor = generation;
+    this.runs.atFrame(generation, this.deps.nextFrame, () => {
+      this.#watchingFor = null;
+      this.#framePassed = true;
+      if (!this.#waitingForFrame) return;
+      this.#waitingForFrame = false;
+      this.#step(generation);
+    });
   }
 }

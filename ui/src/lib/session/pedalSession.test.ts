@@ -206,6 +206,106 @@ describe('the live loop', () => {
   });
 });
 
+// Display frames on a fixed grid (every `frameMs`, as vsync gives them, whenever they were asked for) and a
+// pedal whose live reads take the given round trips in turn; records what the live loop sent and when.
+function timedLoop(frameMs: number, roundTrips: number[]) {
+  const pedal = new FakePedal();
+  const polls: { sent: number; answered: number | null }[] = [];
+  let inFlight = 0;
+  let mostInFlight = 0;
+  let pendingFrames = 0;
+  pedal.gate = (cmd) => {
+    if (cmd !== 'read_live_values') return;
+    const poll = { sent: Date.now(), answered: null as number | null };
+    polls.push(poll);
+    inFlight += 1;
+    mostInFlight = Math.max(mostInFlight, inFlight);
+    const trip = roundTrips[(polls.length - 1) % roundTrips.length]!;
+    return new Promise<void>((resolve) =>
+      setTimeout(() => {
+        inFlight -= 1;
+        poll.answered = Date.now();
+        resolve();
+      }, trip),
+    );
+  };
+  const nextFrame = (callback: () => void) => {
+    pendingFrames += 1;
+    const timer = setTimeout(() => {
+      pendingFrames -= 1;
+      callback();
+    }, frameMs - (Date.now() % frameMs));
+    return () => {
+      pendingFrames -= 1;
+      clearTimeout(timer);
+    };
+  };
+  return {
+    pedal,
+    nextFrame,
+    polls,
+    mostInFlight: () => mostInFlight,
+    pendingFrames: () => pendingFrames,
+  };
+}
+
+describe('the live loop against display frames', () => {
+  const frameOf = (time: number, frameMs: number) => Math.floor(time / frameMs);
+
+  it.each([
+    { name: 'answers well within a frame', frameMs: 16, trips: [4], everyFrameFresh: true },
+    { name: 'answers late in the frame', frameMs: 16, trips: [9, 14, 3], everyFrameFresh: true },
+    { name: 'answers past the next frame now and then', frameMs: 16, trips: [9, 21, 5, 27, 12], everyFrameFresh: false },
+    { name: 'answers slower than the frames', frameMs: 7, trips: [9, 11], everyFrameFresh: false },
+    { name: 'a 144 Hz display and quick answers', frameMs: 7, trips: [2, 5], everyFrameFresh: true },
+  ])('$name: one read in flight, one per frame, the next sent as soon as both allow', async (row) => {
+    const loop = timedLoop(row.frameMs, row.trips);
+    await connected(loop.pedal, { nextFrame: loop.nextFrame });
+    const from = loop.polls.length;
+    await advance(1000);
+    const polls = loop.polls.slice(from).filter((poll) => poll.answered !== null);
+    expect(polls.length).toBeGreaterThan(40);
+    expect(loop.mostInFlight()).toBe(1);
+
+    for (let i = 1; i < polls.length; i++) {
+      const before = polls[i - 1]!;
+      const poll = polls[i]!;
+      // Never two reads within one frame.
+      expect(frameOf(poll.sent, row.frameMs)).toBeGreaterThan(frameOf(before.sent, row.frameMs));
+      // And no waiting beyond the answer and the frame after the previous read.
+      const nextFrameStart = (frameOf(before.sent, row.frameMs) + 1) * row.frameMs;
+      expect(poll.sent).toBe(Math.max(before.answered!, nextFrameStart));
+    }
+
+    if (row.everyFrameFresh) {
+      // Each frame drawn finds a value that arrived since the frame before.
+      const answered = new Set(polls.map((poll) => frameOf(poll.answered!, row.frameMs)));
+      const first = frameOf(polls[0]!.answered!, row.frameMs);
+      const last = frameOf(polls.at(-1)!.answered!, row.frameMs);
+      for (let frame = first; frame <= last; frame++) expect(answered.has(frame)).toBe(true);
+    }
+  });
+
+  it.each([
+    { name: 'while a read is in flight', frameMs: 16, trips: [10], at: 3 },
+    { name: 'while the next read waits for its frame', frameMs: 16, trips: [4], at: 10 },
+    { name: 'while a late answer is due', frameMs: 16, trips: [25], at: 20 },
+  ])('stops $name and leaves no frame or read behind', async ({ frameMs, trips, at }) => {
+    const loop = timedLoop(frameMs, trips);
+    const { session } = await connected(loop.pedal, { nextFrame: loop.nextFrame });
+    // Stop `at` ms after a read went out.
+    const from = loop.polls.length;
+    const reached = () => loop.polls.length > from && Date.now() - loop.polls.at(-1)!.sent === at;
+    for (let ms = 0; ms < 200 && !reached(); ms++) await advance(1);
+    expect(reached()).toBe(true);
+    session.stop();
+    const count = loop.polls.length;
+    await advance(1000);
+    expect(loop.polls.length).toBe(count);
+    expect(loop.pendingFrames()).toBe(0);
+  });
+});
+
 describe('generations and tickets', () => {
   it('ignores the answers of a session that was stopped meanwhile', async () => {
     const pedal = new FakePedal();
