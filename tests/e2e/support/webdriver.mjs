@@ -107,9 +107,11 @@ export async function startDriver({ binary, env }) {
     const port = await freePort();
     const base = `http://127.0.0.1:${port}`;
     let output = '';
+    // -noreset: when a session's program ends and it was the last client, the X server would otherwise reset,
+    // and the next session's program, connecting during the reset, could not open the display.
     const driver = spawn(
         'xvfb-run',
-        ['-a', '-s', '-screen 0 1920x1080x24', 'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'],
+        ['-a', '-s', '-screen 0 1920x1080x24 -noreset', 'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'],
         { env, stdio: ['ignore', 'pipe', 'pipe'] },
     );
     driver.stdout.on('data', (chunk) => (output += chunk));
