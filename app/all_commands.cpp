@@ -1,5 +1,6 @@
 #include "app/all_commands.h"
 
+#include "app/profiles/update_backup.h"
 #include "app_update/app_update_commands.h"
 #include "firmware/catalogue/catalogue_commands.h"
 #include "firmware/flash/flash_commands.h"
@@ -28,6 +29,7 @@ void register_all_commands(Registry& registry, AppState& state) {
     services::register_support_commands(registry, state.server, state.stats);
     services::register_stats_commands(registry, state.stats);
     app_update::register_app_update_commands(registry, state.update_context);
+    profiles::register_update_backup_commands(registry);
 }
 
 }  // namespace vkt::core

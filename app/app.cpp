@@ -26,6 +26,12 @@ std::shared_ptr<pedal::HidBackend> make_hid_backend(const Options& options) {
                               "The simulated pedal keeps its active profile whatever it is told "
                               "(--simulated-fault=ignore-active-preset)");
                     break;
+                case SimulatedFault::UpdateResetsProfiles:
+                    pedal->reset_profiles_at_update({2, 3});
+                    log::warn("hid_service",
+                              "A firmware update of the simulated pedal resets profiles 2 and 3 "
+                              "(--simulated-fault=update-resets-profiles)");
+                    break;
             }
         }
         return std::make_shared<pedal::SimulatedBackend>(std::move(pedal));

@@ -10,6 +10,7 @@ namespace {
 
 std::optional<SimulatedFault> simulated_fault(const std::string& name) {
     if (name == "ignore-active-preset") return SimulatedFault::IgnoreActivePreset;
+    if (name == "update-resets-profiles") return SimulatedFault::UpdateResetsProfiles;
     return std::nullopt;
 }
 
@@ -88,6 +89,8 @@ std::string help_text(const std::string& program_name) {
         "                                 ignore-active-preset  acknowledges the choice of the active "
         "profile\n"
         "                                                       but keeps the one it had\n"
+        "                                 update-resets-profiles  a firmware update resets profiles 2 and "
+        "3\n"
         "  --automation                 wait for a WebDriver automation session (for tests)\n"
         "  --print-command-schema       print every command with its argument types as JSON and exit\n"
         "  --version                    print the version and exit\n"

@@ -11,6 +11,8 @@ namespace vkt::core {
 enum class SimulatedFault {
     // "ignore-active-preset": acknowledges the choice of the active profile and keeps the one it had.
     IgnoreActivePreset,
+    // "update-resets-profiles": a firmware update that installs new firmware resets profiles 2 and 3.
+    UpdateResetsProfiles,
 };
 
 struct Options {

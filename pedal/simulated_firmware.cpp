@@ -82,12 +82,15 @@ SimulatedFirmware::SimulatedFirmware(const FirmwareIdentity& identity)
       signing_key_code_(identity.signing_key_code),
       unique_id_(unique_id_for(identity.serial_number)) {
     install(identity.version, identity.build_id);
+    for (std::size_t slot = 1; slot <= calibrations_.size(); ++slot) reset_profile(slot);
+}
+
+void SimulatedFirmware::reset_profile(std::size_t slot) {
     // Every slot leaves the factory with the sensors' own calibration and a linear curve.
-    for (auto& calibration : calibrations_) {
-        calibration.offset = kRestReading;
-        calibration.scale = kFullTravel;
-    }
-    for (auto& slot : curves_) slot.fill(kLinearCurve);
+    calibrations_.at(slot - 1).offset = kRestReading;
+    calibrations_.at(slot - 1).scale = kFullTravel;
+    curves_.at(slot - 1).fill(kLinearCurve);
+    names_.at(slot - 1).fill(0);
 }
 
 void SimulatedFirmware::install(const std::string& version, const std::string& build_id) {

@@ -50,6 +50,9 @@ class SimulatedFirmware {
     // A firmware update: the pedal now runs `version` with `build_id`. What the pedal stores (profiles,
     // brake settings, its unique id) stays, as the real bootloader leaves the settings area alone.
     void install(const std::string& version, const std::string& build_id);
+    // Profile `slot` (1 to 10) as it leaves the factory: the sensors' own calibration, linear curves and no
+    // name. A firmware that changes the layout of the settings area does this to the profiles it moved.
+    void reset_profile(std::size_t slot);
     // The key the pedal's bootloader accepts images for, as its information report names it.
     std::uint8_t signing_key_code() const { return signing_key_code_; }
 

@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "pedal/hid_service.h"
+#include "pedal/protocol.h"
 
 namespace vkt::pedal {
 namespace {
@@ -150,13 +151,33 @@ std::uint8_t SimulatedPedal::bootloader_key_code() const {
 
 void SimulatedPedal::finish_restart_locked() {
     if (!back_at_ || Clock::now() < *back_at_) return;
-    if (installing_) firmware_.install(installing_->version, installing_->build_id);
+    if (installing_) {
+        firmware_.install(installing_->version, installing_->build_id);
+        for (auto slot : reset_at_update_) {
+            firmware_.reset_profile(slot);
+            // Kept as the reports that would store the factory values, so that whoever replays what the pedal
+            // took (the command line's --simulated-pedal-memory) finds the profiles reset too.
+            for (std::uint8_t base :
+                 {protocol::kActiveCalibration, protocol::kActiveCurve, protocol::kPresetNameBase}) {
+                const auto id = static_cast<std::uint8_t>(base + slot);
+                simulated::ReportBuffer answer{};
+                const auto length = firmware_.answer(id, {}, {}, answer);
+                taken_sends_.emplace_back(answer.begin(),
+                                          answer.begin() + static_cast<std::ptrdiff_t>(length));
+            }
+        }
+    }
     plug_in_locked();
 }
 
 void SimulatedPedal::refuse_next_sends(int count) {
     std::lock_guard lock(mutex_);
     refused_sends_ = count;
+}
+
+void SimulatedPedal::reset_profiles_at_update(std::vector<std::size_t> slots) {
+    std::lock_guard lock(mutex_);
+    reset_at_update_ = std::move(slots);
 }
 
 void SimulatedPedal::ignore_active_preset_writes(bool on) {

@@ -49,6 +49,10 @@ class SimulatedPedal {
     // one it had, as a pedal that loses the write would.
     void ignore_active_preset_writes(bool on);
 
+    // On: each firmware update that installs a new firmware resets these profiles (1 to 10) to their factory
+    // state, as a firmware that moves the settings area loses what they held.
+    void reset_profiles_at_update(std::vector<std::size_t> slots);
+
     // The bootloader, as a firmware update sees it.
     // The flashing program has detached the pedal: it is gone as a HID device and waits in update mode.
     void enter_update_mode();
@@ -123,6 +127,7 @@ class SimulatedPedal {
     std::optional<std::string> next_get_error_;
     std::chrono::milliseconds transfer_delay_{0};
     bool ignore_active_preset_ = false;
+    std::vector<std::size_t> reset_at_update_;
 
     simulated::SimulatedFirmware firmware_;
     Clock::time_point powered_up_;

@@ -109,7 +109,10 @@ const std::vector<Form>& forms() {
          "Downloads and checks the firmware, switches the pedal to update mode, writes it with a progress "
          "bar,\n"
          "waits for the pedal to restart and checks the version it reports. Without VERSION, installs the\n"
-         "recommended firmware unless the pedal already has it. Keep the pedal plugged in.\n"},
+         "recommended firmware unless the pedal already has it. Keep the pedal plugged in.\n"
+         "Before the pedal is switched, its profiles and brake settings are kept in the data folder; after\n"
+         "the update, the ones the new firmware reset are named, with the 'restore' command that puts them\n"
+         "back. Nothing is written back unasked.\n"},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -16,21 +17,28 @@
 
 #include "app/app.h"
 #include "app/cli/arguments.h"
-#include "app/cli/pedal_session.h"
-#include "app/cli/profile_files.h"
 #include "app/options.h"
+#include "app/profiles/pedal_backup.h"
+#include "app/profiles/pedal_session.h"
+#include "app/profiles/profile_files.h"
+#include "app/profiles/update_backup.h"
 #include "core/app_identity.h"
 #include "core/file_write.h"
 #include "core/logger.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/version.h"
 #include "pedal/hid_service.h"
 #include "pedal/protocol.h"
 #include "pedal/records_json.h"
 #include "pedal/simulated_pedal.h"
+#include "services/net/server.h"
+#include "services/stats/stats_state.h"
 
 namespace vkt::cli {
 namespace {
+
+using namespace profiles;
 
 std::atomic<bool> interrupted{false};
 
@@ -62,14 +70,6 @@ class Output {
   private:
     bool json_;
 };
-
-std::string display_name(const std::string& name, int slot) {
-    std::string fallback = fmt::format("Profile {}", slot);
-    auto first = name.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos || name == fallback || name == fmt::format("Preset {}", slot))
-        return fallback;
-    return name;
-}
 
 std::optional<int> slot_operand(const std::string& word) {
     if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), ::isdigit))
@@ -419,39 +419,9 @@ int profile_import(PedalSession& session, Output& out, const std::string& path, 
 // ------------------------------------------------------------------------------------------
 
 int backup(PedalSession& session, Output& out, const std::string& path) {
-    PedalBackup saved;
-    saved.created_at = iso_time_now();
-    saved.pedal_uid = session.pedal_uid();
-    saved.firmware = session.firmware_version();
-    auto active = session.active_profile();
-    if (!active) return out.fail(active.problem);
-    saved.active_profile = *active.value;
-    for (int slot = 1; slot <= 10; ++slot) {
-        auto profile = session.read_profile(slot);
-        if (!profile)
-            return out.fail(Failure::Failed,
-                            fmt::format("Profile {} didn't read: {}", slot, profile.problem.message));
-        auto name = session.read_name(slot);
-        if (!name)
-            return out.fail(Failure::Failed,
-                            fmt::format("Profile {}'s name didn't read: {}", slot, name.problem.message));
-        saved.slots.push_back({slot, *name.value, *profile.value});
-    }
-    if (session.has_feature_since("1.1.0")) {
-        auto zero = session.call("read_brake_zero");
-        if (!zero.ok()) return out.fail(Failure::Failed, "The brake zero didn't read: " + zero.error_text());
-        saved.brake_zero = zero.value().get<std::uint32_t>();
-        auto table = session.call("read_brake_linearization");
-        if (!table.ok())
-            return out.fail(Failure::Failed, "The brake linearization didn't read: " + table.error_text());
-        saved.brake_linearization = table.value();
-    }
-    if (session.has_feature_since("1.2.0")) {
-        auto response = session.call("read_input_response");
-        if (!response.ok())
-            return out.fail(Failure::Failed, "The input response didn't read: " + response.error_text());
-        saved.input_response = response.value();
-    }
+    auto read = read_pedal_backup(session);
+    if (!read) return out.fail(read.problem);
+    const PedalBackup& saved = *read.value;
     if (auto problem = core::replace_file(path, backup_text(saved) + "\n", 0600))
         return out.fail(Failure::Failed, *problem);
     Json parts = Json::array({"profiles", "names", "activeProfile"});
@@ -495,27 +465,7 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
     // The pedal-wide settings pass the commands' own argument checks and value checks before anything is
     // sent.
     if (whole) {
-        if (saved->brake_zero && session.refusal("write_brake_zero", {{"zeroRaw", *saved->brake_zero}}))
-            return out.fail(Failure::Failed, "The backup's brake zero is not one the pedal takes.");
-        if (saved->brake_linearization) {
-            if (auto refused = session.refusal("write_brake_linearization",
-                                               {{"linearization", *saved->brake_linearization}}))
-                return out.fail(Failure::Failed,
-                                "The backup's brake linearization is not one the pedal takes: " + *refused);
-            auto encoded = pedal::protocol::encode_brake_linearization(
-                pedal::brake_linearization_from_json(*saved->brake_linearization));
-            if (!encoded)
-                return out.fail(Failure::Failed, "The backup's brake linearization: " + encoded.error());
-        }
-        if (saved->input_response) {
-            if (auto refused =
-                    session.refusal("write_input_response", {{"response", *saved->input_response}}))
-                return out.fail(Failure::Failed,
-                                "The backup's input response is not one the pedal takes: " + *refused);
-            auto encoded = pedal::protocol::encode_input_response(
-                pedal::input_response_from_json(*saved->input_response));
-            if (!encoded) return out.fail(Failure::Failed, "The backup's input response: " + encoded.error());
-        }
+        if (auto refused = settings_refusal(session, *saved)) return out.fail(Failure::Failed, *refused);
     }
 
     auto connected = session.connect();
@@ -529,78 +479,17 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
                         "that pedal; add --any-pedal to restore it anyway.",
                         *saved->pedal_uid, *uid));
     if (whole) {
-        if ((saved->brake_zero || saved->brake_linearization) && !session.has_feature_since("1.1.0"))
-            return out.fail(Failure::Failed,
-                            fmt::format("This pedal's firmware ({}) stores no brake zero or brake "
-                                        "linearization; restore the profiles alone with --slots 1-10.",
-                                        session.firmware_version()));
-        if (saved->input_response && !session.has_feature_since("1.2.0"))
-            return out.fail(Failure::Failed,
-                            fmt::format("This pedal's firmware ({}) stores no input response; restore "
-                                        "the profiles alone with --slots 1-10.",
-                                        session.firmware_version()));
+        if (auto unsupported = settings_unsupported(session, *saved))
+            return out.fail(Failure::Failed, *unsupported);
     }
 
-    Json restored = Json::array();
-    auto stopped = [&](const Problem& problem) {
-        std::string done = restored.empty() ? "nothing was restored"
-                                            : fmt::format("profiles {} were restored",
-                                                          fmt::join(restored.get<std::vector<int>>(), ", "));
-        return out.fail(problem.kind, fmt::format("{} ({} before this).", problem.message, done));
-    };
-    for (int slot : slots) {
-        const auto* entry = slot_in_backup(slot);
-        auto written = session.write_profile(slot, entry->profile, false);
-        if (!written) return stopped(written.problem);
-        auto named = session.write_name(slot, entry->name);
-        if (!named) return stopped(named.problem);
-        restored.push_back(slot);
-    }
-    Json settings = Json::array();
-    if (whole) {
-        // Each setting is written, then read back and compared with the backup.
-        auto write_and_compare = [&](const char* write, const char* key, const Json& value, const char* read,
-                                     const char* label) -> std::optional<Problem> {
-            auto written = session.call(write, {{key, value}});
-            if (!written.ok())
-                return Problem{Failure::Failed,
-                               fmt::format("The {} was refused: {}", label, written.error_text())};
-            auto kept = session.call(read);
-            if (!kept.ok())
-                return Problem{Failure::Failed,
-                               fmt::format("The {} didn't read back: {}", label, kept.error_text())};
-            // Compared as values: a backup written by hand may list the keys in another order.
-            if (nlohmann::json::parse(kept.value().dump()) != nlohmann::json::parse(value.dump()))
-                return Problem{Failure::Failed, fmt::format("The pedal didn't keep the {}", label)};
-            return std::nullopt;
-        };
-        if (saved->brake_zero) {
-            if (auto problem = write_and_compare("write_brake_zero", "zeroRaw", *saved->brake_zero,
-                                                 "read_brake_zero", "brake zero"))
-                return stopped(*problem);
-            settings.push_back("brakeZero");
-        }
-        if (saved->brake_linearization) {
-            if (auto problem = write_and_compare("write_brake_linearization", "linearization",
-                                                 *saved->brake_linearization, "read_brake_linearization",
-                                                 "brake linearization"))
-                return stopped(*problem);
-            settings.push_back("brakeLinearization");
-        }
-        if (saved->input_response) {
-            if (auto problem = write_and_compare("write_input_response", "response", *saved->input_response,
-                                                 "read_input_response", "input response"))
-                return stopped(*problem);
-            settings.push_back("inputResponse");
-        }
-        auto activated = session.activate(saved->active_profile);
-        if (!activated) return stopped(activated.problem);
-        settings.push_back("activeProfile");
-    }
-    out.document({{"file", path}, {"profiles", restored}, {"settings", settings}});
-    std::vector<int> restored_slots = restored.get<std::vector<int>>();
+    auto restored = restore_backup(session, *saved, slots, whole);
+    if (!restored) return out.fail(restored.problem);
+    out.document(
+        {{"file", path}, {"profiles", restored.value->profiles}, {"settings", restored.value->settings}});
     out.text(fmt::format("Restored profiles {}{} from {}, and read everything back.",
-                         fmt::join(restored_slots, ", "), whole ? " and the pedal-wide settings" : "", path));
+                         fmt::join(restored.value->profiles, ", "),
+                         whole ? " and the pedal-wide settings" : "", path));
     return kExitDone;
 }
 
@@ -747,6 +636,265 @@ int firmware_list(PedalSession& session, Output& out) {
     return kExitDone;
 }
 
+// Linux must let this user open the pedal over USB. On a terminal the user may have the access rule set up
+// right away, as the interface's access dialog does; otherwise the commands to do it by hand are shown. The
+// answer is why the update cannot go on, or nothing.
+std::optional<std::string> usb_access(PedalSession& session, Output& out) {
+    auto preflight = [&session]() -> std::optional<Json> {
+        auto access = session.call("usb_access_preflight");
+        if (access.ok()) return std::nullopt;
+        return access.value().is_object() ? access.value()
+                                          : Json{{"code", "failed"}, {"message", access.error_text()}};
+    };
+    auto failure = preflight();
+    if (!failure) return std::nullopt;
+    auto manual = [&session](std::string message) {
+        auto status = session.call("usb_access_status");
+        if (status.ok() && status.value().contains("manualCommands"))
+            message += "\nTo allow it, run:\n" + status.value()["manualCommands"].get<std::string>();
+        return message;
+    };
+    std::string message = failure->value("message", "");
+    if (failure->value("code", "") != "noAccess" || out.json() || !isatty(STDIN_FILENO) ||
+        !isatty(STDOUT_FILENO))
+        return manual(message);
+    std::cout << "Linux doesn't let this user open the pedal over USB yet. Allow access to the pedal now? "
+                 "Linux asks for the administrator password once. [y/N] "
+              << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes"))
+        return manual(message);
+    std::cout << "Waiting for the administrator password…\n" << std::flush;
+    auto installed = session.call("install_usb_access");
+    std::string outcome = installed.ok() ? installed.value().value("outcome", "") : "";
+    core::log::info("cli", "[USB access] {}: {}", outcome.empty() ? "failed" : outcome,
+                    installed.ok() ? installed.value().value("detail", "") : installed.error_text());
+    if (outcome != "installed") return manual("Access wasn't set up.");
+    out.text("Access to the pedal is set up.");
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        failure = preflight();
+        if (!failure) return std::nullopt;
+        if (failure->value("code", "") != "noAccess") break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return manual(failure->value("message", ""));
+}
+
+std::string key_label(const std::string& key) {
+    if (key == "dev") return "the development key";
+    if (key == "vkt-1") return "VKT key 1";
+    if (key == "vkt-2") return "VKT key 2";
+    return "an unknown key";
+}
+
+// The same release as `target` signed with the pedal's own production key, from the whole list.
+std::optional<Json> entry_for_key(const Json& catalogue, const Json& target, const std::string& pedal_key) {
+    if ((pedal_key != "vkt-1" && pedal_key != "vkt-2") || !catalogue.contains("entries")) return std::nullopt;
+    std::optional<std::string> build = target.value("buildId", Json()).is_string()
+                                           ? std::optional(target["buildId"].get<std::string>())
+                                           : std::nullopt;
+    for (const auto& entry : catalogue["entries"]) {
+        std::string key =
+            entry.value("signingKey", Json()).is_string() ? entry["signingKey"].get<std::string>() : "dev";
+        bool same_build = !build || !entry.value("buildId", Json()).is_string() || entry["buildId"] == *build;
+        if (key == pedal_key && entry.value("version", "") == target["version"] && same_build) return entry;
+    }
+    return std::nullopt;
+}
+
+// One install of `target`: download, the copy of the profiles (kept once, before the first flash of the
+// run), flash, the pedal's restart and the version check.
+struct Attempt {
+    std::optional<Problem> problem;  // the run failed
+    std::string code = "failed";     // for the statistics
+    std::string step;
+    std::optional<std::string>
+        key_problem;  // installed, but the pedal's bootloader did not take the image's key
+    Installed now;
+    bool retried = false;
+};
+
+Attempt install_once(PedalSession& session, Output& out, const Json& target, std::optional<Json>& kept) {
+    Attempt attempt;
+    auto failed = [&](Failure kind, std::string message, std::string code = "failed") {
+        attempt.problem = Problem{kind, std::move(message)};
+        attempt.code = std::move(code);
+        return attempt;
+    };
+    const std::string version = target["version"].get<std::string>();
+    attempt.step = "download";
+    ProgressLine downloading(!out.json(), "Downloading");
+    auto downloaded = session.call(
+        "download_firmware", {{"sha256", target["sha256"]}, {"onProgress", {{"__channel__", 1}}}},
+        [&](const Json& message) {
+            auto received = message.value("received", std::uint64_t{0});
+            auto total = std::max<std::uint64_t>(message.value("total", std::uint64_t{1}), 1);
+            downloading.update(
+                static_cast<int>(std::min<std::uint64_t>(100, (100 * received + total / 2) / total)));
+        });
+    downloading.finish();
+    if (!downloaded.ok()) return failed(Failure::Failed, "The download failed: " + downloaded.error_text());
+    out.text(fmt::format("Downloaded firmware {}, {} bytes, checked.", version,
+                         target.value("size", std::uint64_t{0})));
+
+    // Profiles and brake settings are kept before the first flash, so that whatever the new firmware does to
+    // them can be told and undone afterwards; a re-install must not replace that copy with what it left.
+    if (!kept) {
+        attempt.step = "backup";
+        auto copy = session.call("backup_profiles_for_update");
+        if (!copy.ok())
+            return failed(Failure::Failed,
+                          "The profiles couldn't be read before the update, so nothing was installed: " +
+                              copy.error_text() + " Try again.");
+        if (copy.value().value("kept", false))
+            out.text(fmt::format("Kept a copy of the profiles and brake settings (firmware {}) in {}.",
+                                 copy.value()["firmware"].get<std::string>(),
+                                 copy.value()["file"].get<std::string>()));
+        else
+            out.text(copy.value()["reason"].get<std::string>() + " No copy of the profiles is kept.");
+        kept = copy.value();
+    }
+
+    attempt.step = "detach";
+    ProgressLine writing(!out.json(), "Writing the firmware");
+    auto flashed = session.call(
+        "flash_firmware",
+        {{"path", downloaded.value()["path"]}, {"allowOtherKey", false}, {"onEvent", {{"__channel__", 2}}}},
+        [&](const Json& event) {
+            std::string kind = event.value("kind", "");
+            if (kind == "progress") {
+                attempt.step = "write";
+                writing.update(event.value("percent", 0));
+            }
+            if (kind == "retry") {
+                attempt.retried = true;
+                attempt.step = "write";
+                writing.finish();
+                if (!out.json()) std::cout << "Writing broke off. Trying once more…\n";
+            }
+            if (kind == "stage") {
+                std::string stage = event.value("stage", "");
+                if (stage == "writing") attempt.step = "write";
+                if (stage == "detaching") {
+                    attempt.step = "detach";
+                    if (!out.json()) std::cout << "Switching the pedal to update mode…\n" << std::flush;
+                }
+            }
+        });
+    writing.finish();
+    if (!flashed.ok()) {
+        const Json& failure = flashed.value();
+        std::string message =
+            failure.is_object() ? failure.value("message", flashed.error_text()) : flashed.error_text();
+        if (failure.is_object() && failure.value("inUpdateMode", false))
+            message +=
+                " The pedal may still be in update mode: try again, or unplug it and plug it back in to "
+                "start the firmware it had.";
+        std::string code = failure.is_object() ? failure.value("code", "failed") : "failed";
+        return failed(code == "noPedal" ? Failure::NoPedal : Failure::Failed, message, code);
+    }
+    attempt.step = "restart";
+    out.text("Restart: the pedal installs the firmware (10-20 s)…");
+    auto back = session.call("wait_for_pedal", {{"timeoutMs", 120000}});
+    if (!back.ok() || !back.value().get<bool>())
+        return failed(
+            Failure::NoPedal,
+            "The pedal didn't come back within 2 minutes. Unplug it and plug it back in. If the update "
+            "didn't finish, the pedal starts the firmware it had.");
+    attempt.step = "verify";
+    auto connected = session.connect();
+    if (!connected)
+        return failed(
+            Failure::NoPedal,
+            "The pedal is back but didn't answer. Unplug it and plug it back in, then check its firmware "
+            "with 'info'.");
+    auto info = session.call("read_firmware_info");
+    attempt.now = {"1.0.0", std::nullopt, "unknown"};
+    if (info.ok() && info.value().is_object()) {
+        const Json& report = info.value();
+        attempt.now.version = fmt::format("{}.{}.{}", report["major"].get<int>(), report["minor"].get<int>(),
+                                          report["patch"].get<int>());
+        if (report["buildId"].is_string() && !report["buildId"].get<std::string>().empty())
+            attempt.now.build_id = report["buildId"].get<std::string>();
+        if (report["signingKey"].is_string())
+            attempt.now.signing_key = report["signingKey"].get<std::string>();
+    }
+    std::optional<std::string> target_build = target.value("buildId", Json()).is_string()
+                                                  ? std::optional(target.at("buildId").get<std::string>())
+                                                  : std::nullopt;
+    std::string image_key = downloaded.value()["image"].value("signingKey", Json()).is_string()
+                                ? downloaded.value()["image"]["signingKey"].get<std::string>()
+                                : "";
+    if (attempt.now.version != version)
+        return failed(
+            Failure::Failed,
+            fmt::format("The pedal reports firmware {}{} instead of {}. The update didn't stick: the pedal "
+                        "went back to the firmware it had.",
+                        attempt.now.version,
+                        info.ok() && info.value().is_object() ? "" : " (no version report)", version));
+    if (attempt.now.build_id && target_build && *attempt.now.build_id != *target_build)
+        return failed(
+            Failure::Failed,
+            fmt::format("The pedal runs build {} instead of {}. The update didn't stick: the pedal went "
+                        "back to the firmware it had.",
+                        *attempt.now.build_id, *target_build));
+    if (!image_key.empty() && attempt.now.signing_key != "unknown" && attempt.now.signing_key != image_key)
+        attempt.key_problem =
+            fmt::format("The pedal doesn't accept images signed with {}.", key_label(image_key));
+    return attempt;
+}
+
+// "a", "a and b", "a, b and c".
+std::string list_text(const std::vector<std::string>& items) {
+    if (items.size() <= 1) return items.empty() ? "" : items.front();
+    return fmt::format("{} and {}", fmt::join(items.begin(), items.end() - 1, ", "), items.back());
+}
+
+// What the new firmware changed of the copy kept before the flash, and how to put it back; never written back
+// by itself. The answer's part for scripts: the changed profiles and settings, and the copy's file.
+Json compare_after_update(PedalSession& session, Output& out) {
+    auto compared = session.call("compare_profiles_with_backup");
+    if (!compared.ok()) {
+        out.text("The profiles couldn't be compared with the copy kept before the update: " +
+                 compared.error_text());
+        return {{"compared", false}, {"error", compared.error_text()}};
+    }
+    const Json& found = compared.value();
+    if (!found.contains("file")) return {{"compared", false}};
+    std::vector<int> slots;
+    std::vector<std::string> named;
+    for (const auto& profile : found["profiles"]) {
+        slots.push_back(profile["slot"].get<int>());
+        int slot = profile["slot"].get<int>();
+        std::string name = profile["name"].get<std::string>();
+        named.push_back(name == fmt::format("Profile {}", slot) ? std::to_string(slot)
+                                                                : fmt::format("{} ({})", slot, name));
+    }
+    const std::string file = found["file"].get<std::string>();
+    Json answer{{"compared", true},
+                {"backup", file},
+                {"changedProfiles", slots},
+                {"changedSettings", found["settings"]}};
+    if (slots.empty() && found["settings"].empty()) {
+        out.text("The profiles and brake settings are as they were before the update.");
+        return answer;
+    }
+    std::vector<std::string> parts;
+    if (!named.empty())
+        parts.push_back(fmt::format("{} {}", named.size() == 1 ? "profile" : "profiles", list_text(named)));
+    if (!found["settings"].empty()) parts.push_back("the pedal-wide settings");
+    // Only the changed profiles, unless a pedal-wide setting changed too: the whole restore puts those back.
+    std::string command = found["settings"].empty() ? fmt::format("vkt-configurator restore {} --slots {}",
+                                                                  file, fmt::join(slots, ","))
+                                                    : fmt::format("vkt-configurator restore {}", file);
+    answer["restoreCommand"] = command;
+    out.text(
+        fmt::format("The new firmware reset {}. The copy from before the update (firmware {}) is kept in {}.",
+                    list_text(parts), found["firmware"].get<std::string>(), file));
+    out.text("To put them back, run:\n  " + command);
+    return answer;
+}
+
 int firmware_update(PedalSession& session, Output& out, const Arguments& arguments) {
     std::optional<std::string> wanted;
     if (arguments.words.size() > 2) {
@@ -781,102 +929,72 @@ int firmware_update(PedalSession& session, Output& out, const Arguments& argumen
     out.text(fmt::format("Installing firmware {} on a pedal with {}. Keep the pedal plugged in.", version,
                          installed.version));
 
-    auto access = session.call("usb_access_preflight");
-    if (!access.ok()) {
-        std::string message = access.value().is_object()
-                                  ? access.value().value("message", access.error_text())
-                                  : access.error_text();
-        auto status = session.call("usb_access_status");
-        if (status.ok() && status.value().contains("manualCommands"))
-            message += "\nTo allow it, run:\n" + status.value()["manualCommands"].get<std::string>();
-        return out.fail(Failure::Failed, message);
+    const auto started = std::chrono::steady_clock::now();
+    // The statistics get a record of how the update ended, as the interface sends it.
+    auto record = [&](const std::string& to, const std::string& sha256, const std::string& result,
+                      const std::string& step, bool retried) {
+        auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        static const std::set<std::string> kKnown = {"timeout",          "severalPedals", "noAccess",
+                                                     "updateModeDriver", "noPedal",       "writeFailed"};
+        (void)session.call("stats_record_flash",
+                           {{"record",
+                             {{"fromVersion", installed.version},
+                              {"toVersion", to},
+                              {"imageSha256", core::ascii_lower(sha256)},
+                              {"result", result == "ok" || kKnown.contains(result) ? result : "failed"},
+                              {"step", step},
+                              {"durationSeconds", std::max<std::int64_t>(0, seconds.count())},
+                              {"retried", retried}}}});
+    };
+
+    if (auto denied = usb_access(session, out)) {
+        record(version, (*target)["sha256"].get<std::string>(), "noAccess", "drivers", false);
+        return out.fail(Failure::Failed, *denied);
     }
 
-    ProgressLine downloading(!out.json(), "Downloading");
-    auto downloaded = session.call(
-        "download_firmware", {{"sha256", (*target)["sha256"]}, {"onProgress", {{"__channel__", 1}}}},
-        [&](const Json& message) {
-            auto received = message.value("received", std::uint64_t{0});
-            auto total = std::max<std::uint64_t>(message.value("total", std::uint64_t{1}), 1);
-            downloading.update(
-                static_cast<int>(std::min<std::uint64_t>(100, (100 * received + total / 2) / total)));
-        });
-    downloading.finish();
-    if (!downloaded.ok()) return out.fail(Failure::Failed, "The download failed: " + downloaded.error_text());
-    out.text(fmt::format("Downloaded firmware {}, {} bytes, checked.", version,
-                         (*target).value("size", std::uint64_t{0})));
-
-    ProgressLine writing(!out.json(), "Writing the firmware");
-    bool retried = false;
-    auto flashed = session.call(
-        "flash_firmware",
-        {{"path", downloaded.value()["path"]}, {"allowOtherKey", false}, {"onEvent", {{"__channel__", 2}}}},
-        [&](const Json& event) {
-            std::string kind = event.value("kind", "");
-            if (kind == "progress") writing.update(event.value("percent", 0));
-            if (kind == "retry") {
-                retried = true;
-                writing.finish();
-                if (!out.json()) std::cout << "Writing broke off. Trying once more…\n";
+    std::optional<Json> kept;
+    Json current = *target;
+    for (bool automatic : {false, true}) {
+        Attempt attempt = install_once(session, out, current, kept);
+        std::string sha256 = current["sha256"].get<std::string>();
+        if (attempt.problem) {
+            // Nothing was tried on the pedal when its profiles could not be kept.
+            if (attempt.step != "backup")
+                record(current["version"].get<std::string>(), sha256, attempt.code, attempt.step,
+                       attempt.retried);
+            return out.fail(*attempt.problem);
+        }
+        if (attempt.key_problem) {
+            // A pedal whose bootloader holds another production key takes the same release signed with it,
+            // once and without asking, as the interface installs it.
+            std::optional<Json> other =
+                automatic ? std::nullopt : entry_for_key(*catalogue, current, attempt.now.signing_key);
+            if (!other) {
+                record(current["version"].get<std::string>(), sha256, "failed", "verify", attempt.retried);
+                return out.fail(Failure::Failed,
+                                *attempt.key_problem +
+                                    " The update didn't stick: the pedal went back to the firmware it had.");
             }
-            if (kind == "stage" && event.value("stage", "") == "detaching" && !out.json())
-                std::cout << "Switching the pedal to update mode…\n" << std::flush;
-        });
-    writing.finish();
-    if (!flashed.ok()) {
-        const Json& failure = flashed.value();
-        std::string message =
-            failure.is_object() ? failure.value("message", flashed.error_text()) : flashed.error_text();
-        if (failure.is_object() && failure.value("inUpdateMode", false))
-            message +=
-                " The pedal may still be in update mode: try again, or unplug it and plug it back in to "
-                "start the firmware it had.";
-        Failure kind = failure.is_object() && failure.value("code", "") == "noPedal" ? Failure::NoPedal
-                                                                                     : Failure::Failed;
-        return out.fail(kind, message);
+            out.text(fmt::format("{} The pedal has {}: installing firmware {} signed with it.",
+                                 *attempt.key_problem, key_label(attempt.now.signing_key),
+                                 (*other)["version"].get<std::string>()));
+            current = *other;
+            continue;
+        }
+        record(current["version"].get<std::string>(), sha256, "ok", "verify", attempt.retried);
+        Json document{{"installed", attempt.now.version},
+                      {"buildId", attempt.now.build_id ? Json(*attempt.now.build_id) : Json()},
+                      {"updated", true},
+                      {"from", installed.version},
+                      {"retried", attempt.retried}};
+        out.text(fmt::format("The pedal runs firmware {}{}.", attempt.now.version,
+                             attempt.now.build_id ? " (" + *attempt.now.build_id + ")" : ""));
+        if (kept && kept->value("kept", false)) document["profiles"] = compare_after_update(session, out);
+        out.document(document);
+        return kExitDone;
     }
-    out.text("Restart: the pedal installs the firmware (10-20 s)…");
-    auto back = session.call("wait_for_pedal", {{"timeoutMs", 120000}});
-    if (!back.ok() || !back.value().get<bool>())
-        return out.fail(
-            Failure::NoPedal,
-            "The pedal didn't come back within 2 minutes. Unplug it and plug it back in. If the update "
-            "didn't finish, the pedal starts the firmware it had.");
-    auto connected = session.connect();
-    if (!connected)
-        return out.fail(
-            Failure::NoPedal,
-            "The pedal is back but didn't answer. Unplug it and plug it back in, then check its firmware "
-            "with 'info'.");
-    auto info = session.call("read_firmware_info");
-    Installed now{"1.0.0", std::nullopt, "dev"};
-    if (info.ok() && info.value().is_object()) {
-        const Json& report = info.value();
-        now.version = fmt::format("{}.{}.{}", report["major"].get<int>(), report["minor"].get<int>(),
-                                  report["patch"].get<int>());
-        if (report["buildId"].is_string() && !report["buildId"].get<std::string>().empty())
-            now.build_id = report["buildId"].get<std::string>();
-    }
-    std::optional<std::string> target_build = target->value("buildId", Json()).is_string()
-                                                  ? std::optional(target->at("buildId").get<std::string>())
-                                                  : std::nullopt;
-    std::optional<std::string> reason;
-    if (now.version != version)
-        reason = fmt::format("The pedal reports firmware {}{} instead of {}.", now.version,
-                             info.ok() && info.value().is_object() ? "" : " (no version report)", version);
-    else if (now.build_id && target_build && *now.build_id != *target_build)
-        reason = fmt::format("The pedal runs build {} instead of {}.", *now.build_id, *target_build);
-    if (reason)
-        return out.fail(Failure::Failed,
-                        *reason + " The update didn't stick: the pedal went back to the firmware it had.");
-    out.document({{"installed", now.version},
-                  {"buildId", now.build_id ? Json(*now.build_id) : Json()},
-                  {"updated", true},
-                  {"from", installed.version},
-                  {"retried", retried}});
-    out.text(fmt::format("The pedal runs firmware {}{}.", now.version,
-                         now.build_id ? " (" + *now.build_id + ")" : ""));
-    return kExitDone;
+    return out.fail(Failure::Failed, "The update didn't stick.");
 }
 
 // ---- the simulated pedal's memory
@@ -905,7 +1023,29 @@ void keep_memory(const pedal::SimulatedPedal& pedal, const std::string& path) {
         core::log::warn("cli", "The simulated pedal's memory was not kept: {}", *problem);
 }
 
-int run_subcommand(PedalSession& session, Output& out, const Arguments& arguments) {
+// The registered commands through the command host, as the other faces call them; each call waits for its
+// answer.
+CommandAccess host_access(core::App& app) {
+    return {[&app](const std::string& name, Json args, std::function<void(const Json&)> on_channel) {
+                std::promise<core::CommandResult> answer;
+                auto answered = answer.get_future();
+                app.commands().call(
+                    name, std::move(args), channel_receiver(std::move(on_channel)),
+                    [&answer](core::CommandResult result) { answer.set_value(std::move(result)); });
+                return answered.get();
+            },
+            [&app](const std::string& name, const Json& args) { return app.registry().refusal(name, args); }};
+}
+
+// The maker's server and the usage statistics as the window's setup steps configure them (the firmware list
+// and downloads need the server; an update is recorded for the statistics, which keep to the owner's answer).
+void use_configured_server(core::App& app) {
+    services::trust_certificate_from_environment();
+    app.state().server.fill(services::configured_server());
+    app.state().stats = services::start_usage_statistics(app.state().server);
+}
+
+int run_subcommand(core::App& app, PedalSession& session, Output& out, const Arguments& arguments) {
     const auto& words = arguments.words;
     const std::string& command = words[0];
     if (command == "devices") return devices(session, out);
@@ -937,7 +1077,7 @@ int run_subcommand(PedalSession& session, Output& out, const Arguments& argument
     if (command == "live") return live(session, out, arguments);
     if (command == "backup") return backup(session, out, words[1]);
     if (command == "firmware") {
-        session.use_configured_server();
+        use_configured_server(app);
         return words[1] == "list" ? firmware_list(session, out) : firmware_update(session, out, arguments);
     }
     const std::string& action = words[1];
@@ -987,10 +1127,10 @@ int run_command_line(const std::vector<std::string>& words, const std::string& p
     {
         core::NoDesktop desktop;
         core::App app(options, desktop, backend);
-        PedalSession session(app);
+        PedalSession session(host_access(app));
         Output out(arguments.json);
         try {
-            status = run_subcommand(session, out, arguments);
+            status = run_subcommand(app, session, out, arguments);
         } catch (const std::exception& error) {
             core::log::error("cli", "The command stopped: {}", error.what());
             status =

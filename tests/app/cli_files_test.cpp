@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/cli/arguments.h"
-#include "app/cli/profile_files.h"
+#include "app/profiles/profile_files.h"
 
 namespace vkt::cli {
 namespace {
+
+using namespace profiles;
 
 struct SlotCase {
     const char* text;

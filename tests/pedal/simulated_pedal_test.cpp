@@ -493,6 +493,45 @@ TEST(SimulatedPedal, RestartsAfterAFirmwareUpdateRunningWhatWasInstalledWithItsP
     EXPECT_EQ(pedal->bootloader_key_code(), 0x10);
 }
 
+TEST(SimulatedPedal, AnUpdateThatResetsProfilesResetsOnlyThoseAndOnlyWhenItInstalls) {
+    auto pedal = pedal_with("1.3.2");
+    const Bytes wet = {0x32, 'W', 'e', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes dry = {0x33, 'D', 'r', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes factory_calibration;
+    {
+        auto handle = open(pedal);
+        factory_calibration = *get(*handle, 0x22);
+        ASSERT_TRUE(send(*handle, wet).ok());
+        ASSERT_TRUE(send(*handle, dry).ok());
+        Bytes calibration = factory_calibration;
+        calibration[1] ^= 0x40;
+        ASSERT_TRUE(send(*handle, calibration).ok());
+    }
+    pedal->reset_profiles_at_update({2});
+
+    // A run that did not write keeps everything.
+    pedal->enter_update_mode();
+    pedal->restart_after(std::chrono::milliseconds(0), std::nullopt);
+    EXPECT_EQ(*get(*open(pedal), 0x32), wet);
+
+    pedal->enter_update_mode();
+    pedal->restart_after(std::chrono::milliseconds(0), SimulatedPedal::Installed{"1.4.0", "b7e01d40"});
+    auto handle = open(pedal);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(*get(*handle, 0x32), (Bytes{0x32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(*get(*handle, 0x22), factory_calibration);
+    EXPECT_EQ(*get(*handle, 0x33), dry) << "profile 3 was not among the reset ones";
+
+    // Replaying what the pedal took (the command line's memory of it) ends with the profile reset too.
+    auto replayed = pedal_with("1.3.2");
+    for (const auto& report : pedal->taken_sends())
+        ASSERT_TRUE(replayed->receive_feature_report(replayed->connection_count(), report).ok());
+    auto replayed_handle = open(replayed);
+    EXPECT_EQ(*get(*replayed_handle, 0x32), *get(*handle, 0x32));
+    EXPECT_EQ(*get(*replayed_handle, 0x12), *get(*handle, 0x12));
+    EXPECT_EQ(*get(*replayed_handle, 0x22), factory_calibration);
+}
+
 TEST(SimulatedPedal, DeliversQueuedInputReportsOldestFirst) {
     auto pedal = std::make_shared<SimulatedPedal>();
     pedal->set_automatic_input_reports(false);

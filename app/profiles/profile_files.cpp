@@ -1,4 +1,4 @@
-#include "app/cli/profile_files.h"
+#include "app/profiles/profile_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include "core/json_parse.h"
 #include "core/utf8.h"
 
-namespace vkt::cli {
+namespace vkt::profiles {
 namespace {
 
 using core::Outcome;
@@ -428,4 +428,12 @@ std::string iso_time_now() {
                        utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milliseconds);
 }
 
-}  // namespace vkt::cli
+std::string display_name(const std::string& name, int slot) {
+    std::string fallback = fmt::format("Profile {}", slot);
+    auto first = name.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || name == fallback || name == fmt::format("Preset {}", slot))
+        return fallback;
+    return name;
+}
+
+}  // namespace vkt::profiles

@@ -1,7 +1,8 @@
-// The command line's conversation with the pedal: every step is a call of a registered command, made through
-// the same command host the other faces use, so that argument checks and the commands' own rules apply
-// unchanged. What the interface does on top of the commands (reading back what was written and saying what
-// the pedal did not keep) is done here, in the same order and with the same tests.
+// A conversation with the pedal made of calls of the registered commands, so that argument checks and the
+// commands' own rules apply unchanged: the command line's, through the command host, and the profile backup
+// commands', through the registry on their own thread. What the interface does on top of the commands
+// (reading back what was written and saying what the pedal did not keep) is done here, in the same order and
+// with the same tests.
 #pragma once
 
 #include <functional>
@@ -9,12 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "app/cli/profile_files.h"
+#include "app/profiles/profile_files.h"
 #include "core/command_result.h"
 #include "core/json.h"
+#include "core/outbound.h"
+#include "core/registry.h"
 
-namespace vkt::cli {
+namespace vkt::profiles {
 
 // What became of a subcommand; the exit status follows from the kind.
 enum class Failure { Failed = 1, Usage = 2, NoPedal = 3 };
@@ -36,9 +38,25 @@ struct Step {
     static Step fail(Problem problem) { return Step{std::nullopt, std::move(problem)}; }
 };
 
+// How the session reaches the registered commands. `call` answers once the command has; `on_channel` gets
+// the messages of the command's channel arguments, in the order they were sent.
+struct CommandAccess {
+    std::function<core::CommandResult(const std::string& name, Json args,
+                                      std::function<void(const Json&)> on_channel)>
+        call;
+    std::function<std::optional<std::string>(const std::string& name, const Json& args)> refusal;
+};
+
+// Hands the messages of a call's channels to `on_channel`, one at a time, in the order they were sent.
+std::shared_ptr<core::Outbound> channel_receiver(std::function<void(const Json&)> on_channel);
+
+// The access of a command that runs on the calling thread with the registry's own checks; for commands
+// whose handlers call other commands.
+CommandAccess registry_access(const core::Registry& registry);
+
 class PedalSession {
   public:
-    explicit PedalSession(core::App& app) : app_(app) {}
+    explicit PedalSession(CommandAccess access) : access_(std::move(access)) {}
 
     // Calls a registered command and waits for its answer. `on_channel` receives the messages of the
     // command's channel arguments, in the order they were sent.
@@ -46,9 +64,6 @@ class PedalSession {
                              std::function<void(const Json&)> on_channel = {});
     // The refusal the registry gives these arguments, or nothing.
     std::optional<std::string> refusal(const std::string& name, const Json& args) const;
-
-    // The maker's server as the window's setup step configures it (the firmware list and downloads need it).
-    void use_configured_server();
 
     // Finds the pedal on USB and opens it; failures are "no pedal" (exit 3).
     Step<bool> connect();
@@ -73,9 +88,9 @@ class PedalSession {
     Step<bool> write_name(int slot, const std::string& name);
 
   private:
-    core::App& app_;
+    CommandAccess access_;
     std::optional<Json> firmware_info_;
     bool firmware_read_ = false;
 };
 
-}  // namespace vkt::cli
+}  // namespace vkt::profiles

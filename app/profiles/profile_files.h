@@ -14,7 +14,7 @@
 #include "core/command_result.h"
 #include "core/json.h"
 
-namespace vkt::cli {
+namespace vkt::profiles {
 
 using Curve = std::array<std::uint16_t, 17>;
 
@@ -105,7 +105,10 @@ core::Outcome<PedalBackup> read_backup(std::string_view text);
 // "1,3-5" as the slots 1, 3, 4, 5 in order, each once; the error says what is wrong with the list.
 core::Outcome<std::vector<int>> parse_slot_list(std::string_view text);
 
+// The name the interface shows for a profile: its own, or "Profile N" for an empty or factory name.
+std::string display_name(const std::string& name, int slot);
+
 // Now as the interface writes times: UTC with milliseconds.
 std::string iso_time_now();
 
-}  // namespace vkt::cli
+}  // namespace vkt::profiles

@@ -1,6 +1,5 @@
-#include "app/cli/pedal_session.h"
+#include "app/profiles/pedal_session.h"
 
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,9 +10,8 @@
 #include "core/channel.h"
 #include "core/version.h"
 #include "pedal/hid_service.h"
-#include "services/net/server.h"
 
-namespace vkt::cli {
+namespace vkt::profiles {
 namespace {
 
 // The pedal needs a moment to store what it was sent before a read shows it, as the interface waits too.
@@ -45,23 +43,25 @@ Step<T> failed(const core::CommandResult& result) {
 
 }  // namespace
 
+std::shared_ptr<core::Outbound> channel_receiver(std::function<void(const Json&)> on_channel) {
+    return std::make_shared<CallOutbound>(std::move(on_channel));
+}
+
+CommandAccess registry_access(const core::Registry& registry) {
+    return {[&registry](const std::string& name, Json args, std::function<void(const Json&)> on_channel) {
+                core::CommandContext context(channel_receiver(std::move(on_channel)));
+                return registry.call(name, args, context);
+            },
+            [&registry](const std::string& name, const Json& args) { return registry.refusal(name, args); }};
+}
+
 core::CommandResult PedalSession::call(const std::string& name, Json args,
                                        std::function<void(const Json&)> on_channel) {
-    auto outbound = std::make_shared<CallOutbound>(std::move(on_channel));
-    std::promise<core::CommandResult> answer;
-    auto answered = answer.get_future();
-    app_.commands().call(name, std::move(args), outbound,
-                         [&answer](core::CommandResult result) { answer.set_value(std::move(result)); });
-    return answered.get();
+    return access_.call(name, std::move(args), std::move(on_channel));
 }
 
 std::optional<std::string> PedalSession::refusal(const std::string& name, const Json& args) const {
-    return app_.registry().refusal(name, args);
-}
-
-void PedalSession::use_configured_server() {
-    services::trust_certificate_from_environment();
-    app_.state().server.fill(services::configured_server());
+    return access_.refusal(name, args);
 }
 
 Step<bool> PedalSession::connect() {
@@ -225,4 +225,4 @@ Step<bool> PedalSession::write_name(int slot, const std::string& name) {
     return Step<bool>::ok(true);
 }
 
-}  // namespace vkt::cli
+}  // namespace vkt::profiles
