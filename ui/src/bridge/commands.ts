@@ -88,6 +88,31 @@ export interface UsbAccessInstall {
   detail: string;
 }
 
+// The copy of the profiles and brake settings kept before a firmware update; not kept when this app cannot
+// read the pedal's firmware.
+export type KeptProfiles =
+  | { kept: true; file: string; pedalUid: string | null; firmware: string; createdAt: string }
+  | { kept: false; reason: string };
+
+// The pedal-wide settings by their names in the backup file.
+export type BackupSetting = 'brakeZero' | 'brakeLinearization' | 'inputResponse' | 'activeProfile';
+
+// What the pedal holds after the update that differs from the copy; `backup` null: no copy is kept.
+export type ProfilesComparison =
+  | { backup: null }
+  | {
+      file: string;
+      firmware: string;
+      createdAt: string;
+      profiles: { slot: number; name: string }[];
+      settings: BackupSetting[];
+    };
+
+export interface RestoredProfiles {
+  profiles: number[];
+  settings: BackupSetting[];
+}
+
 // The error object of a refused firmware step (usb_access_preflight fails with code "noAccess").
 export interface FlashFailure {
   code: string;
@@ -355,6 +380,9 @@ export interface Commands extends SimulatedPedalCommands {
   // Fails with a FlashFailure.
   flash_firmware: { args: { path: string; allowOtherKey: boolean; onEvent: Channel<FlashEvent> }; result: null };
   wait_for_pedal: { args: { timeoutMs: number }; result: boolean };
+  backup_profiles_for_update: { args: NoArgs; result: KeptProfiles };
+  compare_profiles_with_backup: { args: NoArgs; result: ProfilesComparison };
+  restore_profiles_from_backup: { args: { profiles: number[]; settings: boolean }; result: RestoredProfiles };
   check_usb_drivers: { args: NoArgs; result: UsbDriverStatus };
   install_usb_drivers: { args: { reinstall: boolean; onEvent: Channel<DriverInstallEvent> }; result: UsbDriverStatus };
   install_winusb_driver: { args: NoArgs; result: string };

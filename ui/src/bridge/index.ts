@@ -9,6 +9,7 @@ import { deliverEvent } from './events';
 export { Channel } from './channel';
 export { invoke } from './commands';
 export type {
+  BackupSetting,
   BrakeLinearization,
   CalibrationConfig,
   CatalogueApp,
@@ -28,9 +29,12 @@ export type {
   FlashRecord,
   ImageInfo,
   InputResponse,
+  KeptProfiles,
   LiveValues,
   PlatformInfo,
+  ProfilesComparison,
   ReadingReference,
+  RestoredProfiles,
   ServerInfo,
   ServiceReply,
   ShareFailure,

@@ -91,6 +91,7 @@ export function FirmwareCard() {
           const { target } = runState;
           if (target && catalogue.state === 'loaded') void run.start(target, catalogue.catalogue.entries);
         }}
+        onRestoreProfiles={() => void run.restoreProfiles()}
         onClose={() => {
           setRunShown(false);
           run.close();

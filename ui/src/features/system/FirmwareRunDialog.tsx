@@ -7,6 +7,7 @@ import { ProgressBar } from '../../components/ProgressBar';
 import { runsText, type RunState } from '../../lib/firmwareUpdate/run';
 import { failureHints, hasPercent, stepState, updateSteps, type StepState } from '../../lib/firmwareUpdate/steps';
 import { saveFile } from '../../lib/saveFile';
+import { FirmwareProfilesCheck } from './FirmwareProfilesCheck';
 
 const today = () => new Date().toISOString().slice(0, 10);
 
@@ -32,11 +33,13 @@ export function FirmwareRunDialog({
   state,
   open,
   onRetry,
+  onRestoreProfiles,
   onClose,
 }: {
   state: RunState;
   open: boolean;
   onRetry: () => void;
+  onRestoreProfiles: () => void;
   onClose: () => void;
 }) {
   const [details, setDetails] = useState(false);
@@ -52,14 +55,15 @@ export function FirmwareRunDialog({
   }, [details, state.log]);
 
   const { target, result, step } = state;
-  const running = result === null;
-  const waiting = running && (step === 'restart' || step === 'verify');
+  // Restoring the profiles holds the dialog open as the update itself does.
+  const running = result === null || state.restore?.kind === 'restoring';
+  const waiting = result === null && (step === 'backup' || step === 'restart' || step === 'verify' || step === 'profiles');
   const elapsed = useElapsedSeconds(state.stepStartedAt, waiting);
   if (!target) return null;
 
   const steps = updateSteps(state.os);
   const outcome = result?.kind ?? null;
-  const title = running ? `Updating the pedal to ${target.version}` : outcome === 'success' ? 'Firmware updated' : 'The update failed';
+  const title = result === null ? `Updating the pedal to ${target.version}` : outcome === 'success' ? 'Firmware updated' : 'The update failed';
   const failure = result?.kind === 'failure' ? result : null;
 
   const saveLog = () =>
@@ -129,9 +133,12 @@ export function FirmwareRunDialog({
         )}
         {running && <p className="font-bold">Keep the pedal plugged in.</p>}
         {result?.kind === 'success' && (
-          <p className="text-green-700 dark:text-green-400" role="status" data-testid="firmware-run-result">
-            The pedal runs firmware {runsText(result.firmware)}.
-          </p>
+          <>
+            <p className="text-green-700 dark:text-green-400" role="status" data-testid="firmware-run-result">
+              The pedal runs firmware {runsText(result.firmware)}.
+            </p>
+            <FirmwareProfilesCheck check={result.profiles} restore={state.restore} onRestore={onRestoreProfiles} />
+          </>
         )}
         {failure && (
           <div className="space-y-2" role="alert" data-testid="firmware-run-result">

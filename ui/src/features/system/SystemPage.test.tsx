@@ -103,6 +103,8 @@ describe('the firmware card', () => {
           return { ok: { ruleState: 'current', rule: '', manualCommands: '', pedal: null } };
         case 'download_firmware':
           return { ok: { path: '/cache/x.bin', image: { version: '1.3.0', buildNum: 1, buildId: null, size: 184320, sha256: entry('1.3.0').sha256, signingKey: 'dev' } } };
+        case 'backup_profiles_for_update':
+          return { ok: { kept: true, file: '/data/profile-backups/A1.vkt-backup', pedalUid: 'A1', firmware: '1.2.0', createdAt: '2026-12-14T16:00:00.000Z' } };
         case 'flash_firmware':
           return flash.promise;
         default:

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { CatalogueEntry, Channel, FlashEvent, FlashFailure, FlashRecord } from '../../bridge';
+import type { BackupSetting, CatalogueEntry, Channel, FlashEvent, FlashFailure, FlashRecord, KeptProfiles, ProfilesComparison } from '../../bridge';
 import type { FirmwareInformation } from '../firmware';
 import type { Invoke } from '../session/types';
 import { FirmwareUpdateRun, type PedalHold, type RunDeps } from './run';
@@ -44,12 +44,27 @@ interface Scenario {
   // The firmware the pedal reports after each flash; null: it never connects.
   after?: (FirmwareInformation | null)[];
   entries?: CatalogueEntry[];
+  // The copy of the profiles before the flash: what backup_profiles_for_update answers, or its error.
+  kept?: KeptProfiles | Error;
+  // What compare_profiles_with_backup answers after the flash, or its error.
+  comparison?: ProfilesComparison | Error;
+  restoreFailure?: string;
 }
+
+const KEPT: KeptProfiles = { kept: true, file: '/data/profile-backups/A1.vkt-backup', pedalUid: 'A1', firmware: '1.3.2', createdAt: '2026-12-14T16:00:00.000Z' };
+const UNCHANGED = {
+  file: '/data/profile-backups/A1.vkt-backup',
+  firmware: '1.3.2',
+  createdAt: '2026-12-14T16:00:00.000Z',
+  profiles: [] as { slot: number; name: string }[],
+  settings: [] as BackupSetting[],
+} satisfies ProfilesComparison;
 
 // The back end and the pedal session behind a run, playing one scenario.
 function rig(scenario: Scenario) {
   const calls: string[] = [];
   const records: FlashRecord[] = [];
+  const restores: Record<string, unknown>[] = [];
   const preflight = [...(scenario.preflight ?? [null])];
   const after = [...(scenario.after ?? [firmware('1.4.0', { buildId: 'b7e01d40' })])];
   let paused = false;
@@ -96,6 +111,16 @@ function rig(scenario: Scenario) {
         return scenario.back ?? true;
       case 'check_usb_drivers':
         return { needed: false, runtime: true, updateMode: true };
+      case 'backup_profiles_for_update':
+        if (scenario.kept instanceof Error) throw scenario.kept.message;
+        return scenario.kept ?? KEPT;
+      case 'compare_profiles_with_backup':
+        if (scenario.comparison instanceof Error) throw scenario.comparison.message;
+        return scenario.comparison ?? UNCHANGED;
+      case 'restore_profiles_from_backup':
+        restores.push(args);
+        if (scenario.restoreFailure) throw scenario.restoreFailure;
+        return { profiles: args.profiles, settings: args.settings ? ['brakeZero'] : [] };
       default:
         throw `unexpected ${cmd}`;
     }
@@ -110,7 +135,7 @@ function rig(scenario: Scenario) {
   };
   const run = new FirmwareUpdateRun(deps);
   const start = () => run.start(target, scenario.entries ?? []);
-  return { run, start, calls, records, hold, downloads: () => downloads };
+  return { run, start, calls, records, hold, restores, downloads: () => downloads };
 }
 
 beforeEach(() => {
@@ -128,11 +153,38 @@ describe('a firmware update run', () => {
     });
     await start();
 
-    expect(calls).toEqual(['usb_access_preflight', 'download_firmware', 'flash_firmware', 'wait_for_pedal']);
-    expect(seen).toEqual(['drivers 0', 'download 0', 'download 50', 'download 100', 'detach 0', 'write 0', 'write 52', 'write 100', 'restart 100', 'verify 100']);
+    expect(calls).toEqual([
+      'usb_access_preflight',
+      'download_firmware',
+      'backup_profiles_for_update',
+      'flash_firmware',
+      'wait_for_pedal',
+      'compare_profiles_with_backup',
+    ]);
+    expect(seen).toEqual([
+      'drivers 0',
+      'download 0',
+      'download 50',
+      'download 100',
+      'backup 0',
+      'detach 0',
+      'write 0',
+      'write 52',
+      'write 100',
+      'restart 100',
+      'verify 100',
+      'profiles 100',
+    ]);
     const state = run.getState();
-    expect(state.result).toEqual({ kind: 'success', firmware: firmware('1.4.0', { buildId: 'b7e01d40' }) });
-    expect(state.log).toEqual(['Downloaded firmware 1.4.0, 184320 bytes, sha256 abababababab… checked.', 'dfu-util 0.11', 'Download done.']);
+    expect(state.result).toEqual({ kind: 'success', firmware: firmware('1.4.0', { buildId: 'b7e01d40' }), profiles: { kind: 'same' } });
+    expect(state.restore).toBeNull();
+    expect(state.log).toEqual([
+      'Downloaded firmware 1.4.0, 184320 bytes, sha256 abababababab… checked.',
+      'Kept a copy of the profiles and brake settings (firmware 1.3.2).',
+      'dfu-util 0.11',
+      'Download done.',
+      'The profiles and brake settings are as they were before the update.',
+    ]);
     expect(hold.log).toEqual(['take', 'giveBack', 'release']);
     expect(records).toEqual([
       { fromVersion: '1.3.2', toVersion: '1.4.0', imageSha256: SHA.toLowerCase(), result: 'ok', step: 'verify', durationSeconds: 0, retried: false },
@@ -235,6 +287,75 @@ describe('a firmware update run', () => {
     });
     expect(records).toHaveLength(1);
     expect(console.info).toHaveBeenCalledWith('[Flasher] The pedal has vkt-1: installing 1.4.0 signed with it.');
+  });
+
+  it('offers to restore the profiles the new firmware reset, and restores them only when asked', async () => {
+    const comparison = {
+      ...UNCHANGED,
+      profiles: [
+        { slot: 2, name: 'Road' },
+        { slot: 3, name: 'Profile 3' },
+      ],
+    };
+    const { run, start, calls, hold, restores, records } = rig({ comparison });
+    await start();
+    const { file, firmware: from, profiles, settings } = comparison;
+    expect(run.getState().result).toMatchObject({ kind: 'success', profiles: { kind: 'changed', file, firmware: from, profiles, settings } });
+    expect(run.getState().restore).toEqual({ kind: 'offered' });
+    expect(calls).not.toContain('restore_profiles_from_backup');
+    expect(records).toEqual([expect.objectContaining({ result: 'ok', step: 'verify' })]);
+
+    await run.restoreProfiles();
+    expect(restores).toEqual([{ profiles: [2, 3], settings: false }]);
+    expect(run.getState().restore).toEqual({ kind: 'restored', profiles: [2, 3], settings: [] });
+    expect(run.getState().log.at(-1)).toBe('Restored profiles 2 and 3 from the copy and read them back from the pedal.');
+    // The session lets go of the pedal while the profiles are written, and reads them afresh afterwards.
+    expect(hold.log).toEqual(['take', 'giveBack', 'release', 'take', 'release', 'giveBack']);
+    await run.restoreProfiles();
+    expect(restores).toHaveLength(1);
+  });
+
+  it('keeps the offer open after a failed restore, with the settings when they changed', async () => {
+    const comparison: ProfilesComparison = { ...UNCHANGED, settings: ['brakeZero'] };
+    const { run, start, restores } = rig({ comparison, restoreFailure: "The pedal didn't keep the brake zero (nothing was restored before this)." });
+    await start();
+    await run.restoreProfiles();
+    expect(restores).toEqual([{ profiles: [], settings: true }]);
+    expect(run.getState().restore).toEqual({ kind: 'failed', message: "The pedal didn't keep the brake zero (nothing was restored before this)." });
+  });
+
+  it.each<[string, Scenario, unknown]>([
+    ['a firmware the app cannot read profiles from', { kept: { kept: false, reason: "This app and firmware 0.9.0 don't work together: update the firmware." } }, {
+      kind: 'notKept',
+      reason: "This app and firmware 0.9.0 don't work together: update the firmware.",
+    }],
+    ['a comparison that fails', { comparison: new Error('HID read error') }, { kind: 'uncompared', message: 'HID read error' }],
+  ])('installs the firmware all the same with %s', async (_, scenario, profiles) => {
+    const { run, start } = rig(scenario);
+    await start();
+    expect(run.getState().result).toMatchObject({ kind: 'success', profiles });
+    expect(run.getState().restore).toBeNull();
+  });
+
+  it('installs nothing when the profiles do not read, and sends no statistics', async () => {
+    const { run, start, calls, records, hold } = rig({ kept: new Error('Profile 4 didn\'t read: HID read error') });
+    await start();
+    expect(run.getState().result).toMatchObject({
+      kind: 'failure',
+      message: "The profiles couldn't be read before the update, so nothing was installed: Profile 4 didn't read: HID read error Try again.",
+    });
+    expect(run.getState().step).toBe('backup');
+    expect(calls).not.toContain('flash_firmware');
+    expect(records).toEqual([]);
+    expect(hold.log).toEqual(['release']);
+  });
+
+  it('keeps the first copy for a second try after the pedal was touched', async () => {
+    const { run, start, calls } = rig({ back: false });
+    await start();
+    await start();
+    expect(calls.filter((cmd) => cmd === 'backup_profiles_for_update')).toHaveLength(1);
+    expect(run.getState().log).toContain('The copy of the profiles kept before the first try stays.');
   });
 
   it('checks the drivers on Windows and has no such step on a Mac', async () => {

@@ -1,6 +1,8 @@
-// One firmware update from the list, step by step: access to the pedal (or its drivers), the download, the
-// switch to update mode and the write, the pedal's restart, and the check of the version it reports. The
-// dialog shows its state; the statistics get a record of how it ended.
+// One firmware update from the list, step by step: access to the pedal (or its drivers), the download, a copy
+// of the profiles and brake settings, the switch to update mode and the write, the pedal's restart, the check
+// of the version it reports, and the comparison of the profiles with the copy, whose changes are offered for
+// restoring and never written back unasked. The dialog shows its state; the statistics get a record of how it
+// ended.
 import {
   Channel,
   type CatalogueEntry,
@@ -10,13 +12,15 @@ import {
   type FlashFailure,
   type FlashRecord,
   type ImageInfo,
+  type KeptProfiles,
 } from '../../bridge';
 import { errorText } from '../errorText';
 import type { FirmwareInformation } from '../firmware';
 import { firmwareText, signingKeyLabel } from '../firmwareChoices';
 import type { Invoke } from '../session/types';
 import { Store } from '../session/store';
-import { statisticsResult, updateSteps, type Os, type StepId } from './steps';
+import { checkFromComparison, restoredText, type ProfilesCheck, type RestoreState } from './profiles';
+import { statisticsResult, statisticsStep, updateSteps, type Os, type StepId } from './steps';
 import { reinstallEntry, verificationProblem } from './verify';
 
 export const LOG_LINES_KEPT = 300;
@@ -32,7 +36,7 @@ export interface RunTarget {
 }
 
 export type RunResult =
-  | { kind: 'success'; firmware: FirmwareInformation }
+  | { kind: 'success'; firmware: FirmwareInformation; profiles: ProfilesCheck }
   | { kind: 'failure'; message: string; failure: FlashFailure | null };
 
 export interface RunState {
@@ -50,6 +54,8 @@ export interface RunState {
   retried: boolean;
   // The USB access dialog is open and the run waits for it.
   askingAccess: boolean;
+  // Restoring what the new firmware reset, once the result offers it.
+  restore: RestoreState | null;
 }
 
 // The pedal session as the run needs it (lib/session/flashHold).
@@ -103,8 +109,12 @@ export class FirmwareUpdateRun {
     log: [],
     retried: false,
     askingAccess: false,
+    restore: null,
   });
   #running = false;
+  // The copy kept before the first run that reached the pedal: a re-install or a retry after it must not
+  // replace it with what that run may have reset.
+  #kept: KeptProfiles | null = null;
   // The whole list the target came from, where the automatic re-install looks for the pedal's own key.
   #entries: CatalogueEntry[] = [];
   #accessClosed: ((setUp: boolean) => void) | null = null;
@@ -167,6 +177,7 @@ export class FirmwareUpdateRun {
       log: automatic ? previous.log : [],
       retried: false,
       askingAccess: false,
+      restore: null,
     });
     console.info(`[Flasher] Installing firmware ${target.version} (catalogue) on a pedal with ${installedText(installed)}`);
     const startedAt = this.#now();
@@ -178,6 +189,9 @@ export class FirmwareUpdateRun {
 
       this.#enter('download');
       const image = await this.#download(target);
+
+      this.#enter('backup');
+      const kept = await this.#keepProfiles();
 
       this.#enter('detach');
       this.deps.hold.take();
@@ -213,7 +227,10 @@ export class FirmwareUpdateRun {
         return await this.#run({ version: other.version, buildId: other.buildId, sha256: other.sha256 }, true);
       }
       console.info(`[Flasher] The pedal runs ${runsText(firmware)}.`);
-      outcome = { kind: 'success', firmware };
+      this.#enter('profiles');
+      const profiles = await this.#compareProfiles(kept);
+      outcome = { kind: 'success', firmware, profiles };
+      this.#kept = null;
     } catch (error) {
       const failure = asRunFailure(error);
       console.error('[Flasher] Update failed:', failure.message);
@@ -222,16 +239,84 @@ export class FirmwareUpdateRun {
 
     this.deps.hold.release();
     const state = this.store.get();
-    this.store.set({ result: outcome, note: null, askingAccess: false });
+    const offered = outcome.kind === 'success' && outcome.profiles.kind === 'changed';
+    this.store.set({ result: outcome, note: null, askingAccess: false, restore: offered ? { kind: 'offered' } : null });
+    const step = statisticsStep(state.step ?? 'drivers');
+    if (step === null) return;
     this.deps.recordFlash({
       fromVersion: installed?.version ?? '0.0.0',
       toVersion: target.version,
       imageSha256: target.sha256.toLowerCase(),
       result: outcome.kind === 'success' ? 'ok' : statisticsResult(outcome.failure?.code),
-      step: state.step ?? 'drivers',
+      step,
       durationSeconds: Math.max(0, Math.floor((this.#now() - startedAt) / 1000)),
       retried: state.retried,
     });
+  }
+
+  // Puts back what the new firmware reset, from the copy kept before the update, and reads it back; the
+  // session lets go of the pedal meanwhile and reads everything afresh afterwards.
+  async restoreProfiles(): Promise<void> {
+    const { result, restore } = this.store.get();
+    if (this.#running || result?.kind !== 'success' || result.profiles.kind !== 'changed') return;
+    if (restore?.kind === 'restoring' || restore?.kind === 'restored') return;
+    const { profiles, settings } = result.profiles;
+    this.#running = true;
+    this.store.set({ restore: { kind: 'restoring' } });
+    this.deps.hold.take();
+    try {
+      const restored = await this.deps.invoke('restore_profiles_from_backup', {
+        profiles: profiles.map(({ slot }) => slot),
+        settings: settings.length > 0,
+      });
+      this.#log(restoredText(restored.profiles, restored.settings));
+      console.info(`[Flasher] Restored profiles ${restored.profiles.join(', ')} from the copy.`);
+      this.store.set({ restore: { kind: 'restored', ...restored } });
+    } catch (error) {
+      const message = errorText(error);
+      console.error('[Flasher] Restoring the profiles failed:', message);
+      this.#log(`Restoring the profiles failed: ${message}`);
+      this.store.set({ restore: { kind: 'failed', message } });
+    } finally {
+      this.deps.hold.release();
+      this.deps.hold.giveBack();
+      this.#running = false;
+    }
+  }
+
+  // A copy of the profiles and brake settings before the pedal is touched. Nothing is installed when they
+  // don't read; a firmware this app can't read them from is updated without one.
+  async #keepProfiles(): Promise<KeptProfiles> {
+    if (this.#kept) {
+      this.#log('The copy of the profiles kept before the first try stays.');
+      return this.#kept;
+    }
+    let kept: KeptProfiles;
+    try {
+      kept = await this.deps.invoke('backup_profiles_for_update');
+    } catch (error) {
+      throw new RunFailure(`The profiles couldn't be read before the update, so nothing was installed: ${errorText(error)} Try again.`);
+    }
+    if (kept.kept) this.#log(`Kept a copy of the profiles and brake settings (firmware ${kept.firmware}).`);
+    else this.#log(`${kept.reason} No copy of the profiles is kept.`);
+    this.#kept = kept;
+    return kept;
+  }
+
+  async #compareProfiles(kept: KeptProfiles): Promise<ProfilesCheck> {
+    if (!kept.kept) return { kind: 'notKept', reason: kept.reason };
+    try {
+      const check = checkFromComparison(await this.deps.invoke('compare_profiles_with_backup'));
+      if (check.kind === 'same') this.#log('The profiles and brake settings are as they were before the update.');
+      if (check.kind === 'changed') {
+        console.warn(`[Flasher] The new firmware changed profiles ${check.profiles.map(({ slot }) => slot).join(', ') || '(none)'}; settings ${check.settings.join(', ') || '(none)'}.`);
+      }
+      return check;
+    } catch (error) {
+      const message = errorText(error);
+      this.#log(`The profiles couldn't be compared with the copy: ${message}`);
+      return { kind: 'uncompared', message };
+    }
   }
 
   #enter(step: StepId): void {

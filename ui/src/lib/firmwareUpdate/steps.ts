@@ -2,7 +2,7 @@
 import type { PlatformInfo } from '../../bridge';
 
 export type Os = PlatformInfo['os'];
-export type StepId = 'drivers' | 'download' | 'detach' | 'write' | 'restart' | 'verify';
+export type StepId = 'drivers' | 'download' | 'backup' | 'detach' | 'write' | 'restart' | 'verify' | 'profiles';
 
 export interface Step {
   id: StepId;
@@ -11,10 +11,12 @@ export interface Step {
 
 const LABELS: Record<Exclude<StepId, 'drivers'>, string> = {
   download: 'Download and check the firmware',
+  backup: 'Keep a copy of the profiles',
   detach: 'Switch the pedal to update mode',
   write: 'Write the firmware',
   restart: 'Restart: the pedal installs the firmware (10-20 s)',
   verify: 'Reconnect and check the version',
+  profiles: 'Compare the profiles with the copy',
 };
 
 // A Mac needs no drivers, so its update has no such step; Linux checks access to the pedal instead.
@@ -43,6 +45,13 @@ export const hasPercent = (step: StepId) => step === 'download' || step === 'wri
 
 // The failure codes the statistics know; anything else is counted as "failed".
 const KNOWN_FAILURES = new Set(['timeout', 'severalPedals', 'noAccess', 'updateModeDriver', 'noPedal', 'writeFailed']);
+
+// The steps the statistics know are the flashing's own: comparing the profiles comes after a verified flash,
+// and a run that ends while keeping the copy has not touched the pedal, so it sends no record.
+export function statisticsStep(step: StepId): StepId | null {
+  if (step === 'backup') return null;
+  return step === 'profiles' ? 'verify' : step;
+}
 
 export const statisticsResult = (code: string | null | undefined): string => (code && KNOWN_FAILURES.has(code) ? code : 'failed');
 
