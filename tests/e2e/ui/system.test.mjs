@@ -285,7 +285,8 @@ describe('firmware updates of the simulated pedal', () => {
       await run.getByRole('heading', { name: 'Firmware updated' }).waitFor({ timeout: 60000 });
       assert.equal(await run.getByTestId('firmware-run-result').textContent(), 'The pedal runs firmware 1.4.0 (b7e01d40).');
       const states = await run.locator('li[data-step]').evaluateAll((items) => items.map((item) => `${item.dataset.step}:${item.dataset.state}`));
-      assert.deepEqual(states, ['drivers:done', 'download:done', 'detach:done', 'write:done', 'restart:done', 'verify:done']);
+      assert.deepEqual(states, ['drivers:done', 'download:done', 'backup:done', 'detach:done', 'write:done', 'restart:done', 'verify:done', 'profiles:done']);
+      assert.equal(await run.getByTestId('firmware-profiles-check').textContent(), 'Your profiles and brake settings are as they were before the update.');
       const seen = await percents();
       assert.ok(seen.includes('Updating the pedal to 1.4.0'), JSON.stringify(seen));
       assert.ok(seen.some((text) => /^\d+ %$/.test(text) && text !== '0 %'), `no progress in ${JSON.stringify(seen)}`);
