@@ -99,8 +99,9 @@ core::CommandResult restore_from_backup(PedalSession& session, const Json& args)
         core::log::error(kModule, "Restoring the kept profiles failed: {}", restored.problem.message);
         return core::CommandResult::failure(restored.problem.message);
     }
-    core::log::info(kModule, "Restored profiles {} and {} setting(s) from the kept copy",
-                    fmt::join(restored.value->profiles, ", "), restored.value->settings.size());
+    core::log::info(kModule, "Restored {} profile(s) ({}) and {} setting(s) from the kept copy",
+                    restored.value->profiles.size(), fmt::join(restored.value->profiles, ", "),
+                    restored.value->settings.size());
     return core::CommandResult::success(
         {{"profiles", restored.value->profiles}, {"settings", restored.value->settings}});
 }
