@@ -48,11 +48,12 @@ std::shared_ptr<core::Outbound> channel_receiver(std::function<void(const Json&)
 }
 
 CommandAccess registry_access(const core::Registry& registry) {
-    return {[&registry](const std::string& name, Json args, std::function<void(const Json&)> on_channel) {
-                core::CommandContext context(channel_receiver(std::move(on_channel)));
-                return registry.call(name, args, context);
-            },
-            [&registry](const std::string& name, const Json& args) { return registry.refusal(name, args); }};
+    return {
+        [&registry](const std::string& name, const Json& args, std::function<void(const Json&)> on_channel) {
+            core::CommandContext context(channel_receiver(std::move(on_channel)));
+            return registry.call(name, args, context);
+        },
+        [&registry](const std::string& name, const Json& args) { return registry.refusal(name, args); }};
 }
 
 core::CommandResult PedalSession::call(const std::string& name, Json args,

@@ -37,9 +37,10 @@ export function FirmwareProfilesCheck({
   }
 
   const restoring = restore?.kind === 'restoring';
+  const tone = restore?.kind === 'restored' ? 'border-green-600/40 bg-green-600/10' : 'border-amber-500/40 bg-amber-500/10';
   return (
     <div
-      className="space-y-2 rounded-lg border border-amber-500/40 bg-amber-500/10 p-3"
+      className={`space-y-2 rounded-lg border p-3 ${tone}`}
       role="status"
       data-testid="firmware-profiles-check"
       data-state={restore?.kind ?? 'offered'}
