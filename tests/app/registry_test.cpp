@@ -184,7 +184,7 @@ TEST(Registry, HoldsEveryCommandOfTheInterfaceAndNoOther) {
                                          "app_update_skip",
                                          "app_update_set_auto_download",
                                          "app_update_after_shown"};
-    ASSERT_EQ(expected.size(), 61u);
+    ASSERT_EQ(expected.size(), 64u);
     EXPECT_THAT(fixture.app().registry().names(), ::testing::UnorderedElementsAreArray(expected));
 }
 
