@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -17,24 +18,32 @@ std::string reason(int code) {
     return std::generic_category().message(code);
 }
 
+WriteFailure failure(std::string_view step, const std::filesystem::path& path, std::string why) {
+    auto message = fmt::format("{} {}: {}", step, path.string(), why);
+    return WriteFailure{std::move(why), std::move(message)};
+}
+
+std::optional<std::string> message_of(const std::optional<WriteFailure>& failed) {
+    if (!failed) return std::nullopt;
+    return failed->message;
+}
+
 // A rename is only on the disk once the folder that holds the name is.
-std::optional<std::string> flush_folder(const std::filesystem::path& path) {
+std::optional<WriteFailure> flush_folder(const std::filesystem::path& path) {
     auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fmt::format("could not finish {}: {}", folder.string(), reason(errno));
+    if (fd < 0) return failure("could not finish", folder, reason(errno));
     int result = ::fsync(fd);
     int code = errno;
     ::close(fd);
-    if (result != 0) return fmt::format("could not finish {}: {}", folder.string(), reason(code));
+    if (result != 0) return failure("could not finish", folder, reason(code));
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
-                                            mode_t mode) {
+std::optional<WriteFailure> write_whole(const std::filesystem::path& path, std::string_view bytes,
+                                        mode_t mode) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return fmt::format("could not write {}: {}", path.string(), reason(errno));
+    if (fd < 0) return failure("could not write", path, reason(errno));
     std::size_t written = 0;
     while (written < bytes.size()) {
         auto count = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -42,23 +51,24 @@ std::optional<std::string> write_whole_file(const std::filesystem::path& path, s
         if (count <= 0) {
             int code = count < 0 ? errno : EIO;
             ::close(fd);
-            return fmt::format("could not write {}: {}", path.string(), reason(code));
+            return failure("could not write", path, reason(code));
         }
         written += static_cast<std::size_t>(count);
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
         int code = errno;
         ::close(fd);
-        return fmt::format("could not finish {}: {}", path.string(), reason(code));
+        return failure("could not finish", path, reason(code));
     }
-    if (::close(fd) != 0) return fmt::format("could not finish {}: {}", path.string(), reason(errno));
+    // A full disk may show itself only when the file is closed.
+    if (::close(fd) != 0) return failure("could not finish", path, reason(errno));
     return std::nullopt;
 }
 
-std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                                        const std::filesystem::path& temporary, mode_t mode) {
+std::optional<WriteFailure> replace_through(const std::filesystem::path& path, std::string_view bytes,
+                                            const std::filesystem::path& temporary, mode_t mode) {
     std::error_code ignored;
-    if (auto problem = write_whole_file(temporary, bytes, mode)) {
+    if (auto problem = write_whole(temporary, bytes, mode)) {
         std::filesystem::remove(temporary, ignored);
         return problem;
     }
@@ -66,20 +76,61 @@ std::optional<std::string> replace_file(const std::filesystem::path& path, std::
     std::filesystem::rename(temporary, path, error);
     if (error) {
         std::filesystem::remove(temporary, ignored);
-        return fmt::format("could not rename {} to {}: {}", temporary.string(), path.filename().string(),
-                           error.message());
+        auto message = fmt::format("could not rename {} to {}: {}", temporary.string(),
+                                   path.filename().string(), error.message());
+        return WriteFailure{error.message(), std::move(message)};
     }
     return flush_folder(path);
 }
 
-std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                                        mode_t mode) {
+std::optional<WriteFailure> replace_beside(const std::filesystem::path& path, std::string_view bytes,
+                                           mode_t mode) {
     auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return fmt::format("could not write {}: {}", path.string(), reason(errno));
+    if (fd < 0) return failure("could not write", path, reason(errno));
     ::close(fd);
-    return replace_file(path, bytes, pattern, mode);
+    return replace_through(path, bytes, pattern, mode);
+}
+
+// The process's umask, read without setting it: umask() would change it for every thread for a moment.
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
+}  // namespace
+
+std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                                            mode_t mode) {
+    return message_of(write_whole(path, bytes, mode));
+}
+
+std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                                        const std::filesystem::path& temporary, mode_t mode) {
+    return message_of(replace_through(path, bytes, temporary, mode));
+}
+
+std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                                        mode_t mode) {
+    return message_of(replace_beside(path, bytes, mode));
+}
+
+std::optional<WriteFailure> replace_users_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::error_code error;
+    auto target = path;
+    if (std::filesystem::is_symlink(path, error) && std::filesystem::exists(path, error)) {
+        target = std::filesystem::canonical(path, error);
+        if (error) return failure("could not write", path, error.message());
+    }
+    struct stat old {};
+    mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~current_umask());
+    return replace_beside(target, bytes, mode);
 }
 
 }  // namespace vkt::core

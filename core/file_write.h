@@ -28,4 +28,16 @@ std::optional<std::string> replace_file(const std::filesystem::path& path, std::
 std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
                                         mode_t mode = 0644);
 
+// Why a write failed: the system's reason alone ("No space left on device"), for messages that name the
+// file their own way, and the sentence above that names the file and the step.
+struct WriteFailure {
+    std::string reason;
+    std::string message;
+};
+
+// Replaces a file the user picked as an editor would: the file keeps its permissions (a new one gets those
+// the umask leaves of 0666, as a plain create would), a symbolic link stays and the file it names is
+// replaced, and the temporary file has a name nobody else uses.
+std::optional<WriteFailure> replace_users_file(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace vkt::core

@@ -1,10 +1,6 @@
 #include "services/desktop/save_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <future>
 #include <memory>
@@ -12,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/file_write.h"
 #include "core/logger.h"
 #include "core/utf8.h"
 
@@ -50,22 +47,6 @@ bool is_white_space(char32_t code) {
 
 bool is_ascii_alphanumeric(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Replaces what was at `path`. The reason when that failed.
-std::optional<std::string> write_whole_file(const std::string& path, std::string_view contents) {
-    auto reason = [] { return std::generic_category().message(errno); };
-    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) return reason();
-    std::optional<std::string> failure;
-    for (std::size_t written = 0; written < contents.size() && !failure;) {
-        ssize_t count = ::write(descriptor, contents.data() + written, contents.size() - written);
-        if (count < 0 && errno != EINTR) failure = reason();
-        if (count > 0) written += static_cast<std::size_t>(count);
-    }
-    // A full disk may show itself only when the file is closed.
-    if (::close(descriptor) != 0 && !failure) failure = reason();
-    return failure;
 }
 
 // The dialog waits for the user for as long as they take, so it must not hold a command executor thread
@@ -127,9 +108,10 @@ SaveOutcome save_file(const SaveRequest& request, core::Desktop& desktop, core::
     auto chosen = ask_for_path(dialog, desktop, pool);
     if (!chosen || !chosen.value()) return chosen;
     const std::string& path = *chosen.value();
-    if (auto failure = write_whole_file(path, request.contents)) {
-        core::log::error(kModule, "Could not save {}: {}", path, *failure);
-        return SaveOutcome::error(could_not_save(*failure));
+    // Through a temporary file renamed over the old one: a failed or cut-off save leaves the old file whole.
+    if (auto failure = core::replace_users_file(path, request.contents)) {
+        core::log::error(kModule, "Could not save {}: {}", path, failure->reason);
+        return SaveOutcome::error(could_not_save(failure->reason));
     }
     core::log::info(kModule, "Saved {} ({} bytes)", path, request.contents.size());
     return chosen;

@@ -73,6 +73,46 @@ TEST(ReplaceFile, AFailureLeavesTheOldFileAndNoTemporary) {
     EXPECT_THAT(names_in(dir.path()), ::testing::UnorderedElementsAre("profile.vkt", "taken"));
 }
 
+TEST(ReplaceUsersFile, KeepsTheFilesPermissionsAndLinkAndGivesANewFileTheUmasksOnes) {
+    testing::TempDir dir;
+    auto kept = dir.path() / "private.json";
+    std::ofstream(kept) << "old";
+    std::filesystem::permissions(kept, std::filesystem::perms(0600));
+    auto real = dir.path() / "real.json";
+    std::ofstream(real) << "old";
+    std::filesystem::permissions(real, std::filesystem::perms(0664));
+    auto link = dir.path() / "link.json";
+    std::filesystem::create_symlink("real.json", link);
+    mode_t mask = ::umask(027);
+    ::umask(mask);
+    struct Case {
+        std::filesystem::path written;
+        std::filesystem::path holder;
+        mode_t mode;
+    };
+    for (const Case& c : {Case{kept, kept, 0600}, Case{link, real, 0664},
+                          Case{dir.path() / "new.json", dir.path() / "new.json", 0666 & ~mask}}) {
+        SCOPED_TRACE(c.written.filename().string());
+        ASSERT_FALSE(replace_users_file(c.written, "new").has_value());
+        EXPECT_EQ(contents(c.holder), "new");
+        struct stat info {};
+        ASSERT_EQ(::stat(c.holder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_THAT(names_in(dir.path()),
+                ::testing::UnorderedElementsAre("private.json", "real.json", "link.json", "new.json"));
+}
+
+TEST(ReplaceUsersFile, GivesTheSystemsReasonAloneBesideTheWholeMessage) {
+    testing::TempDir dir;
+    auto failed = replace_users_file(dir.path() / "missing" / "file.json", "new");
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->reason, "No such file or directory");
+    EXPECT_EQ(failed->message, "could not write " + (dir.path() / "missing" / "file.json").string() +
+                                   ": No such file or directory");
+}
+
 // Whether `text` is a whole file of the writer: parseable, and every value of its generation.
 bool is_whole(const std::string& text) {
     auto document = parse_json(text);

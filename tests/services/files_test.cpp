@@ -1,6 +1,9 @@
 // Saving a file: the name and extension rules by table, then the save itself around a scripted dialog.
 #include "services/desktop/save_file.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -131,6 +134,44 @@ TEST_F(SaveFileTest, ReportsDialogAndWriteFailuresInItsOwnWords) {
     EXPECT_EQ(write_failed.error(), "Could not save the file: No such file or directory");
     EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::files][ERROR] Could not save " + path +
                                       ": No such file or directory"));
+}
+
+// Files may grow to `bytes` in this process while it lives; running past that fails the write (EFBIG)
+// rather than killing the process. Being root does not lift it, so it fails a write on every machine.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previous_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        ::signal(SIGXFSZ, previous_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit previous_{};
+    sighandler_t previous_handler_{};
+};
+
+TEST_F(SaveFileTest, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNoTemporary) {
+    auto path = (folder.path() / "chosen.json").string();
+    std::ofstream(path) << "{\"old\":true}";
+    desktop.save_answer = std::optional<std::string>(path);
+
+    auto failed = [&] {
+        FileSizeLimit limit(64);
+        return save_file(request(std::string(4096, 'x')), desktop, pool);
+    }();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Could not save the file: File too large");
+    EXPECT_EQ(read(path), "{\"old\":true}");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 }  // namespace
