@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (options.headless) {
+        // Buffered standard streams: in step with C's stdio, std::cin takes its input one getc() at a time,
+        // which a long line skipped to its newline makes felt. Nothing has used them yet.
+        std::ios::sync_with_stdio(false);
         NoDesktop desktop;
         App app(options, desktop);
         app.run_setup_steps();

@@ -99,6 +99,51 @@ test('refuses a request nested too deeply, and channel ids the page cannot hold,
   assert.equal(answers[3].ok.length, 1);
 });
 
+// The program's peak resident memory so far, in bytes (Linux).
+function peakResidentBytes(pid) {
+  const match = /^VmHWM:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return Number(match[1]) * 1024;
+}
+
+test('skips a line of 256 MiB with an error without holding it, and answers what follows', async () => {
+  const session = startSession();
+  const nullAnswers = [];
+  let pending = '';
+  session.child.stdout.on('data', (chunk) => {
+    const lines = (pending + chunk).split('\n');
+    pending = lines.pop();
+    for (const line of lines) if (JSON.parse(line).id === null) nullAnswers.push(JSON.parse(line));
+  });
+  const block = Buffer.alloc(1 << 20, 'x');
+  session.child.stdin.write('{"id": 100, "cmd": "scan_for_devices", "args": {"pad": "');
+  for (let i = 0; i < 256; i += 1) {
+    if (!session.child.stdin.write(block)) await new Promise((resolve) => session.child.stdin.once('drain', resolve));
+  }
+  session.child.stdin.write('"}}\n');
+  assert.equal((await session.call('scan_for_devices')).ok.length, 1);
+  assert.deepEqual(nullAnswers, [{ id: null, error: 'The line is longer than 1048576 bytes' }]);
+  // Holding the line would take at least its 256 MiB.
+  const peak = peakResidentBytes(session.child.pid);
+  assert.ok(peak < 128 * 1024 * 1024, `peak resident memory ${peak} bytes`);
+  assert.equal(await session.close(), 0);
+});
+
+test('answers 10,000 requests sent at once with malformed lines among them, then ends with 0', async () => {
+  const lines = [];
+  for (let id = 0; id < 10_000; id += 1) lines.push(id % 10 === 9 ? '{"id": "not a number"}' : { id, cmd: id % 2 ? 'scan_for_devices' : 'read_live_values' });
+  // The input ends right behind the last request, while most of them still run.
+  const { code, signal, output } = await runHeadless(lines);
+  assert.equal(signal, null);
+  assert.equal(code, 0);
+  assert.equal(output.filter((line) => line.id === null).length, 1000);
+  const answers = byId(output);
+  assert.equal(Object.keys(answers).length, 9000);
+  for (const [id, answer] of Object.entries(answers)) {
+    if (id % 2) assert.equal(answer.ok.length, 1);
+    else assert.equal(answer.error, 'Device not connected. Call connect_device first.');
+  }
+});
+
 test('keeps standard output for the protocol and logs to standard error', async () => {
   const { output, stderr } = await runHeadless([{ id: 1, cmd: 'scan_for_devices' }], {
     env: { VKT_SERVER_URL: 'http://127.0.0.1:9/configurator/v1/' },
