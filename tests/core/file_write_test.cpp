@@ -136,6 +136,12 @@ TEST(ReplaceFile, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
         char* argv[] = {const_cast<char*>(VKT_TEST_JSON_WRITER), path.data(), nullptr};
         pid_t child = 0;
         ASSERT_EQ(::posix_spawn(&child, VKT_TEST_JSON_WRITER, nullptr, nullptr, argv, environ), 0);
+        // The random moment counts from the writer's first write, not from its start: on a busy machine (or
+        // an instrumented build) starting the program alone can take longer than the whole range.
+        auto started_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(dir.path() / "settings.json.tmp") &&
+               std::chrono::steady_clock::now() < started_by)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ::kill(child, SIGKILL);
         int status = 0;
