@@ -115,5 +115,5 @@ function(vkt_add_embed_files_test)
   target_compile_definitions(embed_files_tests PRIVATE "VKT_EMBED_TESTDATA=\"${testdata}\""
                              "VKT_EMBED_FILES_TOOL=\"$<TARGET_FILE:vkt_embed_files>\"")
   target_link_libraries(embed_files_tests PRIVATE vkt_embedded_testdata GTest::gtest_main)
-  gtest_discover_tests(embed_files_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+  gtest_discover_tests(embed_files_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60 LABELS cpp)
 endfunction()
