@@ -114,6 +114,10 @@ int run_stdio_host(App& app, std::istream& input, std::ostream& output) {
     auto writer = std::make_shared<LineWriter>(output);
     app.state().events.add_listener(writer);
     auto in_flight = std::make_shared<InFlight>();
+    // Lines go out whole, each flushed under the writer's lock. A stream tied to the input (std::cin is tied
+    // to std::cout) would also be flushed by every read, from this thread and without that lock, racing
+    // the answers written meanwhile: lines would come out torn or twice.
+    std::ostream* tied = input.tie(nullptr);
     RequestLines lines(input);
     std::string line;
     for (auto read = lines.next(line); read != RequestLines::Read::End; read = lines.next(line)) {
@@ -141,6 +145,7 @@ int run_stdio_host(App& app, std::istream& input, std::ostream& output) {
     // The end of input ends the session only once every request taken in has been answered.
     in_flight->wait_until_empty();
     app.commands().wait_idle();
+    input.tie(tied);
     return 0;
 }
 

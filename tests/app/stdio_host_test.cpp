@@ -144,5 +144,33 @@ TEST(StdioHost, AnswersTenThousandRequestsInFlightWithMalformedLinesAmongThemBef
         std::all_of(answers.begin(), answers.end(), [](const auto& entry) { return entry.second == 1; }));
 }
 
+// Counts the flushes of what it holds.
+class CountingBuffer : public std::stringbuf {
+  public:
+    int syncs = 0;
+
+  protected:
+    int sync() override {
+        ++syncs;
+        return std::stringbuf::sync();
+    }
+};
+
+TEST(StdioHost, FlushesItsOutputOnlyAfterWholeLinesNeverWhenItReadsInput) {
+    // std::cin is tied to std::cout: a read would flush the output from the reading thread, outside the
+    // lock the answering threads write under.
+    testing::LogCapture log;
+    NoDesktop desktop;
+    App app(Options{}, desktop,
+            std::make_shared<pedal::SimulatedBackend>(std::make_shared<pedal::SimulatedPedal>()));
+    std::istringstream input("not json\n{\"id\": 1, \"cmd\": \"nope\"}\n[]\n");
+    CountingBuffer buffer;
+    std::ostream output(&buffer);
+    input.tie(&output);
+    EXPECT_EQ(run_stdio_host(app, input, output), 0);
+    EXPECT_EQ(buffer.syncs, 3);
+    EXPECT_EQ(input.tie(), &output);
+}
+
 }  // namespace
 }  // namespace vkt::core

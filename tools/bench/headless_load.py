@@ -49,8 +49,13 @@ def run(binary, env, chunks, expected_answers, first_answer_ends_it=False):
     writer = threading.Thread(target=write)
     writer.start()
     answers = 0
-    while answers < expected_answers and core.stdout.readline():
-        answers += 1
+    while answers < expected_answers:
+        line = core.stdout.readline()
+        if not line:
+            break
+        # Events (the application update's state at start) come on the same output.
+        if line.startswith(b'{"id"'):
+            answers += 1
     elapsed = time.perf_counter() - start
     writer.join()
     peak = peak_resident_mib(core.pid)
