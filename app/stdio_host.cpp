@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "app/request_line.h"
 #include "app/request_lines.h"
 #include "core/json.h"
-#include "core/json_parse.h"
 
 namespace vkt::core {
 namespace {
@@ -74,33 +74,6 @@ class InFlight {
     std::size_t requests_ = 0;
     std::size_t bytes_ = 0;
 };
-
-struct Request {
-    Json id;
-    std::string cmd;
-    Json args;
-};
-
-// A request line, or the reason it is not one.
-core::Outcome<Request> parse_request(const std::string& line) {
-    if (auto problem = json_nesting_problem(line))
-        return core::Outcome<Request>::error("The line is not valid JSON: " + *problem);
-    Json parsed = Json::parse(line, nullptr, false);
-    if (parsed.is_discarded()) return core::Outcome<Request>::error("The line is not valid JSON");
-    if (!parsed.is_object()) return core::Outcome<Request>::error("A request must be a JSON object");
-    auto id = parsed.find("id");
-    if (id == parsed.end() || !id->is_number_integer())
-        return core::Outcome<Request>::error("A request needs an integer \"id\"");
-    auto cmd = parsed.find("cmd");
-    if (cmd == parsed.end() || !cmd->is_string())
-        return core::Outcome<Request>::error("A request needs a text \"cmd\"");
-    Json args = Json::object();
-    if (auto given = parsed.find("args"); given != parsed.end() && !given->is_null()) {
-        if (!given->is_object()) return core::Outcome<Request>::error("\"args\" must be a JSON object");
-        args = *given;
-    }
-    return Request{*id, cmd->get<std::string>(), std::move(args)};
-}
 
 Json answer_line(const Json& id, const CommandResult& result) {
     Json line{{"id", id}};

@@ -1,0 +1,60 @@
+// The strict JSON reader of the maker's documents: a document it accepts is one the plain reader accepts too,
+// names no member twice, and writes out to text that reads back the same; the member readers take any value
+// of any kind without failing other than with a message.
+#include <set>
+
+#include "core/json_parse.h"
+#include "core/strict_json.h"
+#include "core/utf8.h"
+#include "fuzz/fuzz_support.h"
+
+using namespace vkt;
+using namespace vkt::firmware;
+
+namespace {
+
+void read_every_way(const Json& object, const std::string& key) {
+    // Each reader on a fresh JsonFields: the first problem would otherwise silence the later readers.
+    auto fields = [&object] { return JsonFields(object); };
+    auto checked = [](const JsonFields& read) { FUZZ_CHECK(read.ok() || !read.error()->empty()); };
+    { JsonFields read = fields(); (void)read.text(key); checked(read); }
+    { JsonFields read = fields(); (void)read.unsigned_number(key); checked(read); }
+    { JsonFields read = fields(); (void)read.flag(key); checked(read); }
+    { JsonFields read = fields(); (void)read.array(key); checked(read); }
+    { JsonFields read = fields(); (void)read.text_or(key, "x"); checked(read); }
+    { JsonFields read = fields(); (void)read.flag_or(key, true); checked(read); }
+    { JsonFields read = fields(); (void)read.optional_unsigned(key); checked(read); }
+    { JsonFields read = fields(); (void)read.array_or_empty(key); checked(read); }
+    { JsonFields read = fields(); (void)read.text_or_null(key); checked(read); }
+    { JsonFields read = fields(); (void)read.value_or_null(key); checked(read); }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text = fuzz::as_text(data, size);
+    auto strict = parse_strict_json(text);
+    auto plain = core::parse_json(text);
+    if (!strict) {
+        FUZZ_CHECK(!strict.error().empty());
+        return 0;
+    }
+    FUZZ_CHECK(plain && *plain == *strict);
+    auto again = parse_strict_json(strict->dump(-1, ' ', false, Json::error_handler_t::replace));
+    FUZZ_CHECK(again && *again == *strict);
+
+    if (strict->is_object()) {
+        for (const auto& [key, value] : strict->items()) read_every_way(*strict, key);
+        read_every_way(*strict, "absent member");
+        for (const auto& [key, value] : strict->items()) {
+            if (!value.is_string()) continue;
+            std::string cut = first_characters(value.get<std::string>(), 3);
+            FUZZ_CHECK(value.get<std::string>().starts_with(cut));
+            FUZZ_CHECK(core::decode_utf8(cut).size() <= 3);
+        }
+    } else {
+        JsonFields read(*strict);
+        FUZZ_CHECK(!read.ok());
+    }
+    return 0;
+}
