@@ -5,7 +5,7 @@
 namespace vkt::core {
 
 Outcome<Request> parse_request(std::string_view line) {
-    if (auto problem = json_nesting_problem(line))
+    if (auto problem = json_shape_problem(line))
         return Outcome<Request>::error("The line is not valid JSON: " + *problem);
     Json parsed = Json::parse(line.begin(), line.end(), nullptr, false);
     if (parsed.is_discarded()) return Outcome<Request>::error("The line is not valid JSON");
@@ -14,7 +14,8 @@ Outcome<Request> parse_request(std::string_view line) {
     if (id == parsed.end() || !id->is_number_integer())
         return Outcome<Request>::error("A request needs an integer \"id\"");
     auto cmd = parsed.find("cmd");
-    if (cmd == parsed.end() || !cmd->is_string()) return Outcome<Request>::error("A request needs a text \"cmd\"");
+    if (cmd == parsed.end() || !cmd->is_string())
+        return Outcome<Request>::error("A request needs a text \"cmd\"");
     Json args = Json::object();
     if (auto given = parsed.find("args"); given != parsed.end() && !given->is_null()) {
         if (!given->is_object()) return Outcome<Request>::error("\"args\" must be a JSON object");

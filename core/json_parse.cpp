@@ -1,11 +1,15 @@
 #include "core/json_parse.h"
 
+#include <vector>
+
 #include <fmt/format.h>
 
 namespace vkt::core {
 
-std::optional<std::string> json_nesting_problem(std::string_view text) {
-    std::size_t depth = 0;
+std::optional<std::string> json_shape_problem(std::string_view text) {
+    // Per open array or object, innermost last: the commas met at its own level so far, or nothing for an
+    // array (its elements are not looked up, so any number of them parses in one pass).
+    std::vector<std::optional<std::size_t>> open;
     bool in_text = false;
     bool escaped = false;
     for (char c : text) {
@@ -24,13 +28,18 @@ std::optional<std::string> json_nesting_problem(std::string_view text) {
                 break;
             case '[':
             case '{':
-                if (++depth > kMostJsonNesting)
+                if (open.size() == kMostJsonNesting)
                     return fmt::format("arrays and objects nested deeper than {} levels", kMostJsonNesting);
+                open.push_back(c == '{' ? std::optional<std::size_t>(0) : std::nullopt);
                 break;
             case ']':
             case '}':
                 // A stray closing bracket is the parser's to report.
-                if (depth > 0) --depth;
+                if (!open.empty()) open.pop_back();
+                break;
+            case ',':
+                if (!open.empty() && open.back() && ++*open.back() == kMostJsonMembers)
+                    return fmt::format("an object with more than {} members", kMostJsonMembers);
                 break;
             default:
                 break;
@@ -49,7 +58,7 @@ std::string json_parser_message(const std::exception& error) {
 }
 
 Outcome<Json> parse_json(std::string_view text) {
-    if (auto problem = json_nesting_problem(text)) return Outcome<Json>::error(std::move(*problem));
+    if (auto problem = json_shape_problem(text)) return Outcome<Json>::error(std::move(*problem));
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {

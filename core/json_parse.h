@@ -21,11 +21,17 @@ std::string json_parser_message(const std::exception& error);
 // whichever thread touched it. No document of ours comes near this.
 inline constexpr std::size_t kMostJsonNesting = 256;
 
-// "arrays and objects nested deeper than 256 levels" when `text` nests deeper than kMostJsonNesting (brackets
-// inside texts do not count), else nothing. One pass over the text, without parsing it.
-std::optional<std::string> json_nesting_problem(std::string_view text);
+// The most members of one object taken from outside. Our JSON keeps members in their order, and finding a
+// member (to add the next one while parsing, too) looks through them one by one: a document of one object
+// with a hundred thousand members took minutes to parse. No document of ours comes near this either.
+inline constexpr std::size_t kMostJsonMembers = 10000;
 
-// The JSON value of `text`, or the parser's message (the nesting problem first).
+// "arrays and objects nested deeper than 256 levels" when `text` nests deeper than kMostJsonNesting, "an
+// object with more than 10000 members" when one of its objects has more than kMostJsonMembers (brackets and
+// commas inside texts do not count), else nothing. One pass over the text, without parsing it.
+std::optional<std::string> json_shape_problem(std::string_view text);
+
+// The JSON value of `text`, or the parser's message (the shape problem first).
 Outcome<Json> parse_json(std::string_view text);
 
 }  // namespace vkt::core

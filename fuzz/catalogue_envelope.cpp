@@ -17,7 +17,8 @@ namespace {
 // The build's key and label; the seen file lies in a folder that cannot exist, so that no input changes
 // what a later one finds.
 const CatalogueTrust& trust() {
-    static const CatalogueTrust built{built_in_trusted_keys(), built_in_context_label(), "/dev/null/vkt-fuzz"};
+    static const CatalogueTrust built{built_in_trusted_keys(), built_in_context_label(),
+                                      "/dev/null/vkt-fuzz"};
     return built;
 }
 
@@ -49,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         any_key_and_signature(input);
         return 0;
     }
-    auto list = verify_catalogue("https://fuzz.invalid/firmware/catalogue.json", fuzz::as_text(data, size),
-                                 trust());
+    auto list =
+        verify_catalogue("https://fuzz.invalid/firmware/catalogue.json", fuzz::as_text(data, size), trust());
     if (!list) {
         FUZZ_CHECK(!list.error().empty());
         return 0;

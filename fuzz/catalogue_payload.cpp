@@ -1,8 +1,8 @@
 // The firmware list's signed payload: whatever the document, reading it gives entries that keep the rules
 // the rest of the program counts on (lower-case digests, reasons of at most 200 characters, known format),
 // and each entry writes out as a result object.
-#include "core/utf8.h"
 #include "firmware/catalogue/catalogue_payload.h"
+#include "core/utf8.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace vkt;

@@ -1,7 +1,7 @@
 // Firmware image inspection over any file: the MCUboot header, the TLV areas and their entries, the image
 // hash, the embedded firmware information record. An image that passes says what its file is.
-#include "core/sha256.h"
 #include "firmware/image/firmware_image.h"
+#include "core/sha256.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace vkt;

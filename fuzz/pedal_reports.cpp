@@ -13,15 +13,21 @@ using namespace vkt::pedal::protocol;
 
 namespace {
 
-// An answer to a get of `report_id` as the HID layer hands it over: the raw readings buffer is the 10 bytes
-// asked for, every other one the whole feature buffer; the pedal fills the start of it.
-GetResult answer_from(FuzzedDataProvider& input, std::uint8_t report_id) {
+// An answer as the HID layer hands it over: the whole feature buffer, the pedal's bytes at its start.
+GetResult answer_from(FuzzedDataProvider& input) {
     if (input.ConsumeBool()) return GetResult::error(input.ConsumeRandomLengthString(64));
     FeatureAnswer answer;
-    if (report_id == kRawReadings) answer.buffer_size = kRawReadingsRequestSize;
     answer.count = input.ConsumeIntegralInRange<std::size_t>(0, answer.buffer_size);
     auto bytes = input.ConsumeBytes<std::uint8_t>(answer.count);
     std::copy(bytes.begin(), bytes.end(), answer.bytes.begin());
+    return answer;
+}
+
+// The raw readings are asked for with a buffer of the 10 bytes they take (pedal/device.cpp).
+FeatureAnswer raw_readings_answer(FeatureAnswer answer) {
+    answer.buffer_size = kRawReadingsRequestSize;
+    answer.count = std::min(answer.count, answer.buffer_size);
+    std::fill(answer.bytes.begin() + kRawReadingsRequestSize, answer.bytes.end(), 0);
     return answer;
 }
 
@@ -34,9 +40,8 @@ GetResult echo(const Bytes& report) {
 }
 
 void decode_any(FuzzedDataProvider& input) {
-    std::uint8_t report_id = input.ConsumeIntegral<std::uint8_t>();
-    GetResult answer = answer_from(input, report_id);
-    if (answer) (void)decode_raw_readings(*answer);
+    GetResult answer = answer_from(input);
+    if (answer) (void)decode_raw_readings(raw_readings_answer(*answer));
     (void)decode_unique_id(answer);
     (void)decode_brake_zero(answer);
     (void)decode_brake_linearization(answer);
@@ -77,7 +82,8 @@ void round_trips(FuzzedDataProvider& input) {
                    back->foot_centi == table.foot_centi);
     }
 
-    InputResponse response{input.ConsumeIntegral<std::uint8_t>(), input.ConsumeIntegral<std::uint8_t>(),
+    InputResponse response{input.ConsumeIntegral<std::uint8_t>(),
+                           input.ConsumeIntegral<std::uint8_t>(),
                            input.ConsumeIntegral<std::uint16_t>(),
                            {input.ConsumeIntegral<std::uint8_t>(), input.ConsumeIntegral<std::uint8_t>(),
                             input.ConsumeIntegral<std::uint8_t>()}};
@@ -92,8 +98,9 @@ void round_trips(FuzzedDataProvider& input) {
     if (input.ConsumeBool()) curves.clutch.pop_back();
     if (auto report = encode_curves(slot, curves)) {
         auto back = decode_curves(echo(*report));
-        FUZZ_CHECK(back && back->report_id == kActiveCurve + slot && back->accelerator == curves.accelerator &&
-                   back->brake == curves.brake && back->clutch == curves.clutch);
+        FUZZ_CHECK(back && back->report_id == kActiveCurve + slot &&
+                   back->accelerator == curves.accelerator && back->brake == curves.brake &&
+                   back->clutch == curves.clutch);
     }
 
     CalibrationConfig config{0,
@@ -105,10 +112,10 @@ void round_trips(FuzzedDataProvider& input) {
                              input.ConsumeIntegral<std::int32_t>()};
     if (auto report = encode_calibration(slot, config)) {
         auto back = decode_calibration(echo(*report));
-        FUZZ_CHECK(back && back->report_id == kActiveCalibration + slot && back->ch1_offset == config.ch1_offset &&
-                   back->ch2_offset == config.ch2_offset && back->ch3_offset == config.ch3_offset &&
-                   back->ch1_scale == config.ch1_scale && back->ch2_scale == config.ch2_scale &&
-                   back->ch3_scale == config.ch3_scale);
+        FUZZ_CHECK(back && back->report_id == kActiveCalibration + slot &&
+                   back->ch1_offset == config.ch1_offset && back->ch2_offset == config.ch2_offset &&
+                   back->ch3_offset == config.ch3_offset && back->ch1_scale == config.ch1_scale &&
+                   back->ch2_scale == config.ch2_scale && back->ch3_scale == config.ch3_scale);
     }
 
     // A name (text, as the interface sends it) comes back cut to whole characters and without blanks at its

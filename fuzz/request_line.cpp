@@ -16,7 +16,8 @@ namespace {
 
 struct Table {
     NoDesktop desktop;
-    AppState state{std::make_shared<pedal::SimulatedBackend>(std::make_shared<pedal::SimulatedPedal>()), desktop};
+    AppState state{std::make_shared<pedal::SimulatedBackend>(std::make_shared<pedal::SimulatedPedal>()),
+                   desktop};
     Registry registry;
     std::vector<std::string> names;
 

@@ -28,7 +28,8 @@ void check_codes(std::string_view text) {
     if (is_share_code(text) || is_support_code(text)) FUZZ_CHECK(text.size() == 11);
     if (is_share_delete_key(text)) FUZZ_CHECK(text.size() >= 16 && text.size() <= 128);
     if (is_support_delete_key(text))
-        FUZZ_CHECK(text.find_first_of("\r\n") == std::string_view::npos && !text.empty() && text.size() <= 1024);
+        FUZZ_CHECK(text.find_first_of("\r\n") == std::string_view::npos && !text.empty() &&
+                   text.size() <= 1024);
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ShareFailure failure = failure_for_status(status, body, retry_after);
     FUZZ_CHECK(failure.retry_after.has_value() == (failure.kind == "rateLimited"));
     (void)share_failure_json(failure).dump();
-    if (auto message = server_message(body)) FUZZ_CHECK(core::decode_utf8(*message).size() <= kServerMessageCharacters);
+    if (auto message = server_message(body))
+        FUZZ_CHECK(core::decode_utf8(*message).size() <= kServerMessageCharacters);
 
     for (auto flavour : {ServiceFlavour::Support, ServiceFlavour::Shares}) {
         if (!exchange_rules(flavour).body_as_text) continue;
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (auto notices = notices_list(body)) FUZZ_CHECK(notices->is_array());
-    for (const auto& install_id : {std::optional<std::string>(), std::optional<std::string>("fuzz-install")}) {
+    for (const auto& install_id :
+         {std::optional<std::string>(), std::optional<std::string>("fuzz-install")}) {
         auto upload = prepared_diagnostics(body, install_id);
         if (!upload) continue;
         FUZZ_CHECK(upload->size() <= kDiagnosticsLimitBytes);

@@ -1,10 +1,8 @@
 // The strict JSON reader of the maker's documents: a document it accepts is one the plain reader accepts too,
 // names no member twice, and writes out to text that reads back the same; the member readers take any value
 // of any kind without failing other than with a message.
-#include <set>
-
-#include "core/json_parse.h"
 #include "core/strict_json.h"
+#include "core/json_parse.h"
 #include "core/utf8.h"
 #include "fuzz/fuzz_support.h"
 
@@ -17,16 +15,56 @@ void read_every_way(const Json& object, const std::string& key) {
     // Each reader on a fresh JsonFields: the first problem would otherwise silence the later readers.
     auto fields = [&object] { return JsonFields(object); };
     auto checked = [](const JsonFields& read) { FUZZ_CHECK(read.ok() || !read.error()->empty()); };
-    { JsonFields read = fields(); (void)read.text(key); checked(read); }
-    { JsonFields read = fields(); (void)read.unsigned_number(key); checked(read); }
-    { JsonFields read = fields(); (void)read.flag(key); checked(read); }
-    { JsonFields read = fields(); (void)read.array(key); checked(read); }
-    { JsonFields read = fields(); (void)read.text_or(key, "x"); checked(read); }
-    { JsonFields read = fields(); (void)read.flag_or(key, true); checked(read); }
-    { JsonFields read = fields(); (void)read.optional_unsigned(key); checked(read); }
-    { JsonFields read = fields(); (void)read.array_or_empty(key); checked(read); }
-    { JsonFields read = fields(); (void)read.text_or_null(key); checked(read); }
-    { JsonFields read = fields(); (void)read.value_or_null(key); checked(read); }
+    {
+        JsonFields read = fields();
+        (void)read.text(key);
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.unsigned_number(key);
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.flag(key);
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.array(key);
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.text_or(key, "x");
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.flag_or(key, true);
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.optional_unsigned(key);
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.array_or_empty(key);
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.text_or_null(key);
+        checked(read);
+    }
+    {
+        JsonFields read = fields();
+        (void)read.value_or_null(key);
+        checked(read);
+    }
 }
 
 }  // namespace
@@ -44,7 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again && *again == *strict);
 
     if (strict->is_object()) {
-        for (const auto& [key, value] : strict->items()) read_every_way(*strict, key);
+        // The first members only: each reader looks its member up from the start, and a document of a
+        // thousand members read a thousand ways would slow every other input down.
+        std::size_t members_read = 0;
+        for (const auto& [key, value] : strict->items())
+            if (members_read++ < 4) read_every_way(*strict, key);
         read_every_way(*strict, "absent member");
         for (const auto& [key, value] : strict->items()) {
             if (!value.is_string()) continue;

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view body = fuzz::as_text(data, size);
-    if (auto name = package_file_name(body)) FUZZ_CHECK(name->find('/') == std::string::npos && *name != "..");
+    if (auto name = package_file_name(body))
+        FUZZ_CHECK(name->find('/') == std::string::npos && *name != "..");
     auto file = read_update_file(body);
     if (!file) {
         FUZZ_CHECK(!file.error().empty());

@@ -142,7 +142,7 @@ gboolean WebViewHost::on_script_message(WebKitUserContentManager*, JSCValue* val
 }
 
 void WebViewHost::handle_message(const std::string& text, const std::shared_ptr<Reply>& reply) {
-    if (auto problem = core::json_nesting_problem(text))
+    if (auto problem = core::json_shape_problem(text))
         return reply->refuse("The message is not valid JSON: " + *problem);
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded()) return reply->refuse("The message is not valid JSON");

@@ -56,6 +56,49 @@ TEST(ParseJson, TakesNestingUpToTheLimitAndRefusesDeeperWithAPlainMessage) {
     }
 }
 
+std::string object_of(std::size_t members) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < members; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return text + "}";
+}
+
+std::string array_of(std::size_t elements) {
+    std::string text = "[0";
+    for (std::size_t i = 1; i < elements; ++i) text += ",0";
+    return text + "]";
+}
+
+const std::string kTooWide = "an object with more than " + std::to_string(kMostJsonMembers) + " members";
+
+// Finding a member looks through the object's members one by one, also while parsing: an object of 80,000
+// members took minutes. Arrays, whose elements are never looked up, and commas in texts do not count.
+TEST(ParseJson, TakesObjectsUpToTheMostMembersAndRefusesWiderOnesWithAPlainMessage) {
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {object_of(kMostJsonMembers), true},
+        {"[" + object_of(kMostJsonMembers) + "," + object_of(kMostJsonMembers) + "]", true},
+        {array_of(2 * kMostJsonMembers), true},
+        {R"({"a":")" + std::string(2 * kMostJsonMembers, ',') + R"("})", true},
+        {object_of(kMostJsonMembers + 1), false},
+        {R"({"id":1,"cmd":"scan_for_devices","args":)" + object_of(2 * kMostJsonMembers) + "}", false},
+        {R"({"a":[)" + object_of(kMostJsonMembers + 1) + "]}", false},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_json(c.text);
+        auto label = c.text.substr(0, 60);
+        EXPECT_EQ(parsed.ok(), c.accepted) << label;
+        if (!c.accepted && !parsed) {
+            EXPECT_EQ(parsed.error(), kTooWide) << label;
+        }
+    }
+    auto strict = firmware::parse_strict_json(object_of(2 * kMostJsonMembers));
+    ASSERT_FALSE(strict);
+    EXPECT_EQ(strict.error(), kTooWide);
+}
+
 TEST(ParseJson, GivesTheParsersMessageWithoutItsPrefix) {
     auto parsed = parse_json("{notices: []}");
     ASSERT_FALSE(parsed);
