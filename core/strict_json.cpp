@@ -43,8 +43,7 @@ std::string_view type_name(const Json& value) {
 }  // namespace
 
 core::Outcome<Json> parse_strict_json(std::string_view text) {
-    if (auto problem = core::json_shape_problem(text))
-        return core::Outcome<Json>::error(std::move(*problem));
+    if (auto problem = core::json_shape_problem(text)) return core::Outcome<Json>::error(std::move(*problem));
     // The member names of each object being read, innermost last.
     std::vector<std::set<std::string>> open_objects;
     auto refuse_repeats = [&](int, Json::parse_event_t event, Json& parsed) {
