@@ -1,8 +1,10 @@
 // The strict JSON reader of the maker's documents: a document it accepts is one the plain reader accepts too,
 // names no member twice, and writes out to text that reads back the same; the member readers take any value
 // of any kind without failing other than with a message.
-#include "core/strict_json.h"
+#include <functional>
+
 #include "core/json_parse.h"
+#include "core/strict_json.h"
 #include "core/utf8.h"
 #include "fuzz/fuzz_support.h"
 
@@ -12,58 +14,23 @@ using namespace vkt::firmware;
 namespace {
 
 void read_every_way(const Json& object, const std::string& key) {
+    const std::function<void(JsonFields&)> readers[] = {
+        [&key](JsonFields& read) { (void)read.text(key); },
+        [&key](JsonFields& read) { (void)read.unsigned_number(key); },
+        [&key](JsonFields& read) { (void)read.flag(key); },
+        [&key](JsonFields& read) { (void)read.array(key); },
+        [&key](JsonFields& read) { (void)read.text_or(key, "x"); },
+        [&key](JsonFields& read) { (void)read.flag_or(key, true); },
+        [&key](JsonFields& read) { (void)read.optional_unsigned(key); },
+        [&key](JsonFields& read) { (void)read.array_or_empty(key); },
+        [&key](JsonFields& read) { (void)read.text_or_null(key); },
+        [&key](JsonFields& read) { (void)read.value_or_null(key); },
+    };
     // Each reader on a fresh JsonFields: the first problem would otherwise silence the later readers.
-    auto fields = [&object] { return JsonFields(object); };
-    auto checked = [](const JsonFields& read) { FUZZ_CHECK(read.ok() || !read.error()->empty()); };
-    {
-        JsonFields read = fields();
-        (void)read.text(key);
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.unsigned_number(key);
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.flag(key);
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.array(key);
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.text_or(key, "x");
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.flag_or(key, true);
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.optional_unsigned(key);
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.array_or_empty(key);
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.text_or_null(key);
-        checked(read);
-    }
-    {
-        JsonFields read = fields();
-        (void)read.value_or_null(key);
-        checked(read);
+    for (const auto& reader : readers) {
+        JsonFields read(object);
+        reader(read);
+        FUZZ_CHECK(read.ok() || !read.error()->empty());
     }
 }
 
