@@ -24,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files to run: a folder gives its regular files in name order, so a failure reproduces in the same order.
+// The files to run: a folder gives its regular files in name order, so a failure reproduces in the same
+// order.
 bool collect(const fs::path& argument, std::vector<fs::path>& inputs) {
     std::error_code error;
     if (!fs::is_directory(argument, error)) {
@@ -33,8 +34,7 @@ bool collect(const fs::path& argument, std::vector<fs::path>& inputs) {
     }
     std::vector<fs::path> files;
     for (fs::directory_iterator it(argument, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error))
-            files.push_back(it->path());
+        if (it->is_regular_file(error)) files.push_back(it->path());
     }
     if (error) {
         std::fprintf(stderr, "replay: cannot list %s: %s\n", argument.c_str(), error.message().c_str());
@@ -75,17 +75,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FILE_OR_FOLDER...\n", argv[0]);
         return 2;
     }
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize(&argc, &argv);
+    if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
 
     std::vector<fs::path> inputs;
     bool listed = true;
-    for (int i = 1; i < argc; ++i)
-        listed = collect(argv[i], inputs) && listed;
+    for (int i = 1; i < argc; ++i) listed = collect(argv[i], inputs) && listed;
 
     std::size_t failed = 0;
-    for (const fs::path& file : inputs)
-        failed += run(file) ? 0 : 1;
+    for (const fs::path& file : inputs) failed += run(file) ? 0 : 1;
     std::fprintf(stderr, "replay: %zu inputs, %zu failed\n", inputs.size(), failed);
     // A folder with no input is a missing corpus, not a pass.
     return listed && failed == 0 && !inputs.empty() ? 0 : 1;
