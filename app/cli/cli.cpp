@@ -79,20 +79,6 @@ std::optional<int> slot_operand(const std::string& word) {
     return slot;
 }
 
-core::Outcome<std::string> read_text_file(const std::string& path, std::size_t limit,
-                                          const std::string& too_large) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return core::Outcome<std::string>::error(fmt::format("Could not read {}: {}", path, error.message()));
-    if (size > limit) return core::Outcome<std::string>::error(too_large);
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) return core::Outcome<std::string>::error(fmt::format("Could not read {}", path));
-    return text.str();
-}
-
 Json channels_json(const ProfileData& profile, bool curves) {
     Json channels = Json::object();
     for (std::size_t index = 0; index < 3; ++index) {

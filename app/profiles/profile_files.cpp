@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -434,6 +437,20 @@ std::string display_name(const std::string& name, int slot) {
     if (first == std::string::npos || name == fallback || name == fmt::format("Preset {}", slot))
         return fallback;
     return name;
+}
+
+core::Outcome<std::string> read_text_file(const std::string& path, std::size_t limit,
+                                          const std::string& too_large) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return core::Outcome<std::string>::error(fmt::format("Could not read {}: {}", path, error.message()));
+    if (size > limit) return core::Outcome<std::string>::error(too_large);
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) return core::Outcome<std::string>::error(fmt::format("Could not read {}", path));
+    return text.str();
 }
 
 }  // namespace vkt::profiles

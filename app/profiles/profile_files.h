@@ -98,6 +98,10 @@ struct PedalBackup {
 };
 
 inline constexpr std::size_t kBackupMaxBytes = 4 * 1048576;
+// The whole text of the file at `path`, refused with `too_large` when it is over `limit` bytes, before it is
+// read.
+core::Outcome<std::string> read_text_file(const std::string& path, std::size_t limit,
+                                          const std::string& too_large);
 std::string backup_text(const PedalBackup& backup);
 // Every value checked before anything is written: an error names what is wrong and where.
 core::Outcome<PedalBackup> read_backup(std::string_view text);

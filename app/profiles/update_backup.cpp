@@ -133,15 +133,10 @@ core::Outcome<std::optional<PedalBackup>> kept_backup(const std::optional<std::s
     auto path = kept_backup_path(pedal_uid);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return Result(std::nullopt);
-    auto size = std::filesystem::file_size(path, error);
-    if (error) return Result::error(fmt::format("Could not read {}: {}", path.string(), error.message()));
-    if (size > kBackupMaxBytes)
-        return Result::error(fmt::format("{} is too large to be a backup.", path.string()));
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) return Result::error(fmt::format("Could not read {}", path.string()));
-    auto backup = read_backup(text.str());
+    auto text = read_text_file(path.string(), kBackupMaxBytes,
+                               fmt::format("{} is too large to be a backup.", path.string()));
+    if (!text) return Result::error(text.error());
+    auto backup = read_backup(*text);
     if (!backup)
         return Result::error(fmt::format("The copy in {} does not read: {}", path.string(), backup.error()));
     return Result(std::optional<PedalBackup>(*backup));
