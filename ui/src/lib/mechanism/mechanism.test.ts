@@ -113,6 +113,16 @@ describe('read-outs', () => {
     ]);
   });
 
+
+  test.each([
+    { name: "the frame's own gap", frameGap: 1.234, sweepGap: 0.8, shown: '1.23 mm' },
+    { name: "the sweep's narrowest gap when frames have none", frameGap: undefined, sweepGap: 0.8, shown: '0.80 mm' },
+    { name: '"—" without the tie-rod', frameGap: null, sweepGap: null, shown: '—' },
+  ])('the tie-rod clearance shows $name', ({ frameGap, sweepGap, shown }) => {
+    const answer = { config: {}, frames: [], summary: { clearanceGapMm: sweepGap } } as SolveAnswer;
+    const clearance = metrics('brake', { travelDeg: 2, clearanceMm: frameGap }, answer, 200).find((m) => m.id === 'clearance');
+    expect(clearance?.value).toBe(shown);
+  });
   test.each([
     { ptd: false, summary: { ptdEndDeg: null, spacerFirm: null }, travel: 0, badge: 'No pad gap stage' },
     { ptd: true, summary: { ptdEndDeg: null, spacerFirm: null }, travel: 0, badge: 'Pad gap stays open' },

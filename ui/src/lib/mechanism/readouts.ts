@@ -75,7 +75,8 @@ export function metrics(pedal: Pedal, frame: Frame | null, answer: SolveAnswer |
     },
   ];
   if (pedal === 'brake') {
-    const clearance = frame?.clearanceMm;
+    // The frame's own gap when the server gives one per frame, else the narrowest gap of the sweep.
+    const clearance = isNumber(frame?.clearanceMm) ? frame.clearanceMm : answer?.summary?.clearanceGapMm;
     list.push({
       id: 'clearance',
       label: 'Tie-rod clearance',
