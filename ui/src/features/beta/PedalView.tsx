@@ -32,7 +32,6 @@ import { TravelZones } from './TravelZones';
 import type { OpenedSetup } from './OpenedSetupDialog';
 import { useSolveSession } from './useSolveSession';
 
-const BITE_ACTIONS = new Set(['biteUp', 'biteDown']);
 const REFERENCE_SET_MS = 900;
 const NO_FRAMES: never[] = [];
 
@@ -60,8 +59,6 @@ export function PedalView({ pedal, client, description, modelVersion, incoming, 
   const [reference, setReference] = useState(() => readReference(pedal));
   const [referenceJustSet, setReferenceJustSet] = useState(false);
   const [brakeStartKgf, setBrakeStartKgf] = useState<number | null>(null);
-  const phase = useRef<string | null>(null);
-  const lastAction = useRef<string | null>(null);
 
   const config = view?.config ?? startState.config;
   const answer = view?.answer ?? null;
@@ -71,12 +68,6 @@ export function PedalView({ pedal, client, description, modelVersion, incoming, 
   const shownTravel = clampTravel(live.travel ?? travel, limit);
   const frame = view?.preview ?? frameAt(view?.sweep ?? [], shownTravel);
   const radius = answer?.travel?.footRadiusMm;
-
-  // The next phase of the clutch's bite actions comes with the answer to the last one.
-  useEffect(() => {
-    if (!answer?.editResult || !lastAction.current || !BITE_ACTIONS.has(lastAction.current)) return;
-    phase.current = answer.editResult.nextPhase ?? null;
-  }, [answer]);
 
   const load = useCallback(
     (loaded: Config) => {
@@ -99,12 +90,6 @@ export function PedalView({ pedal, client, description, modelVersion, incoming, 
     setReference({ path, radiusMm: typeof radius === 'number' && radius > 0 ? radius : null });
     setReferenceJustSet(true);
     setTimeout(() => setReferenceJustSet(false), REFERENCE_SET_MS);
-  };
-
-  const tune = (action: string) => {
-    lastAction.current = action;
-    if (BITE_ACTIONS.has(action) && phase.current) session?.edit({ type: 'tune', action, phase: phase.current });
-    else session?.edit({ type: 'tune', action });
   };
 
   const shownMetrics = metrics(pedal, frame, answer, radius);
@@ -169,7 +154,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming, 
             <div className="space-y-1.5">
               <div className="flex flex-wrap gap-2">
                 {description.tuneActions.map((action) => (
-                  <Button key={action.id} variant="outline" className="px-3 py-1.5" onClick={() => tune(action.id)} data-testid={`tune-${action.id}`}>
+                  <Button key={action.id} variant="outline" className="px-3 py-1.5" onClick={() => session?.tune(action.id)} data-testid={`tune-${action.id}`}>
                     {action.label}
                   </Button>
                 ))}

@@ -124,6 +124,35 @@ describe('the solve session of a pedal', () => {
     expect(session.getView().notice).toEqual(notice);
   });
 
+  test("the clutch's bite actions go on from the phase named by the answer to the last one", async () => {
+    const server = fakeServer();
+    const session = new SolveSession({ start: {}, solve: server.solve, waitMs: () => 0 });
+    await server.sent[0]!.answer();
+    const sentEdit = (i: number) => server.sent[i]!.body.edit;
+    session.tune('biteUp');
+    // A second click waits behind the first and goes on from its answer.
+    session.tune('biteDown');
+    expect(sentEdit(1)).toEqual({ type: 'tune', action: 'biteUp' });
+    await server.sent[1]!.answer(undefined, { editResult: { message: null, changed: true, nextPhase: 'tieRod' } });
+    expect(sentEdit(2)).toEqual({ type: 'tune', action: 'biteDown', phase: 'tieRod' });
+    await server.sent[2]!.answer(undefined, { editResult: { message: null, changed: true, nextPhase: 'tieRod' } });
+    // Other edits neither carry the phase nor reset it.
+    session.edit({ type: 'set', field: 'adj', value: 3 });
+    await server.sent[3]!.answer(undefined, { editResult: { message: null, changed: true, nextPhase: null } });
+    session.tune('firmer');
+    await server.sent[4]!.answer(undefined, { editResult: { message: null, changed: true, nextPhase: null } });
+    session.tune('biteUp');
+    expect([sentEdit(4), sentEdit(5)]).toEqual([
+      { type: 'tune', action: 'firmer' },
+      { type: 'tune', action: 'biteUp', phase: 'tieRod' },
+    ]);
+    // An answer without a next phase starts the search over.
+    await server.sent[5]!.answer(undefined, { editResult: { message: 'At the end of its range', changed: false, nextPhase: null } });
+    session.tune('biteUp');
+    expect(sentEdit(6)).toEqual({ type: 'tune', action: 'biteUp' });
+    session.dispose();
+  });
+
   test('a failure keeps the last answer on screen with its message, and retry asks again', async () => {
     const server = fakeServer();
     const session = new SolveSession({ start: { BJ: 40 }, solve: server.solve, waitMs: () => 0 });

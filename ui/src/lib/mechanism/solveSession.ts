@@ -3,6 +3,8 @@ import { isSolveAnswer, type Config, type Edit, type Frame, type SolveAnswer } f
 
 // How long after the last move of a slider the full sweep for it is asked for.
 export const FULL_AFTER_MOVE_MS = 150;
+// The clutch's bite actions search in phases: the answer to one names the phase the next one goes on with.
+export const PHASED_ACTIONS: ReadonlySet<string> = new Set(['biteUp', 'biteDown']);
 
 // One request waiting in the queue. `config` is only set for a reset (loading a configuration); requests made
 // by edits are sent with the newest confirmed configuration, whatever it was when they were made.
@@ -48,6 +50,7 @@ export class SolveSession {
   #pendingFull: Edit | null = null;
   #moving: Record<string, unknown> = {};
   #failed: Request | null = null;
+  #phase: string | null = null;
   #disposed = false;
   readonly #listeners = new Set<() => void>();
   readonly #options: SolveSessionOptions;
@@ -94,6 +97,11 @@ export class SolveSession {
   edit(edit: Edit): void {
     if (edit.type === 'set') this.#update({ config: { ...this.#view.config, [edit.field]: edit.value } });
     this.#enqueue({ single: false, edit });
+  }
+
+  // A tune action; a phased one goes on from the phase the answer to the last one named.
+  tune(action: string): void {
+    this.edit({ type: 'tune', action });
   }
 
   // Loads a whole configuration: whatever was waiting no longer applies.
@@ -146,7 +154,7 @@ export class SolveSession {
     this.#running = true;
     this.#update({ busy: true });
     const body: Record<string, unknown> = { config: request.config ?? this.#confirmed };
-    if (request.edit) body.edit = request.edit;
+    if (request.edit) body.edit = this.#withPhase(request.edit);
     if (request.single) {
       body.frames = 'single';
       body.travelDeg = request.travelDeg ?? 0;
@@ -170,8 +178,19 @@ export class SolveSession {
       });
   }
 
+  // The phase is added when the request is sent, so that a second click waiting behind the first goes on from
+  // the first one's answer.
+  #withPhase(edit: Edit): Edit {
+    if (edit.type !== 'tune' || !PHASED_ACTIONS.has(edit.action) || this.#phase === null) return edit;
+    return { ...edit, phase: this.#phase };
+  }
+
   #answered(request: Request, answer: SolveAnswer): void {
     if (this.#disposed) return;
+    if (request.edit?.type === 'tune' && PHASED_ACTIONS.has(request.edit.action)) {
+      const next = answer.editResult?.nextPhase;
+      this.#phase = typeof next === 'string' && next !== '' ? next : null;
+    }
     this.#confirmed = answer.config;
     this.#options.remember?.(answer.config);
     const next: Partial<SolveView> = { answer, error: null };
