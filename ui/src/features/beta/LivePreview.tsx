@@ -4,7 +4,8 @@ import { useEffect, useMemo, useState } from 'react';
 import { useSession, useSessionState } from '../../components/session';
 import { Switch } from '../../components/Switch';
 import type { BrakeCorrection } from '../../lib/brake/correction';
-import { BRAKE_SMOOTHING_READINGS, liveBrakeTravel, liveTravelFromInput, mean, OLD_BRAKE_CORRECTION_KEY, oldBrakeCorrection, type LiveCorrection } from '../../lib/mechanism/live';
+import { LEGACY_CORRECTION_KEY, legacyCorrection } from '../../lib/mechanism/footRange';
+import { BRAKE_SMOOTHING_READINGS, liveBrakeTravel, liveTravelFromInput, mean, type LiveCorrection } from '../../lib/mechanism/live';
 import { LIVE_PREVIEW_KEY, readSwitch, writeSwitch } from '../../lib/mechanism/stored';
 import type { Config, Frame, Pedal } from '../../lib/mechanism/types';
 import { CHANNELS } from '../../lib/pedal';
@@ -50,7 +51,7 @@ export function useLivePreview(
   const on = wanted && usable;
   const channel = CHANNEL_OF[pedal];
   const correction: LiveCorrection | null = useMemo(
-    () => (pageCorrection ? { correction: pageCorrection, taredAtRest: false } : pedal === 'brake' ? oldBrakeCorrection(readJson(OLD_BRAKE_CORRECTION_KEY)) : null),
+    () => (pageCorrection ? { correction: pageCorrection, taredAtRest: false } : pedal === 'brake' ? legacyCorrection(readJson(LEGACY_CORRECTION_KEY)) : null),
     [pageCorrection, pedal],
   );
 

@@ -3,6 +3,7 @@ import { useMemo, useState } from 'react';
 import { footForce, type BrakeCorrection } from '../../lib/brake/correction';
 import {
   footRange,
+  LEGACY_CORRECTION_KEY,
   legacyCorrection,
   padGapForce,
   readStartSetting,
@@ -14,8 +15,6 @@ import type { Config, Frame, SliderDescription, SolveAnswer } from '../../lib/me
 import { readJson } from '../../lib/storage';
 
 export const BRAKE_START_KEY = 'vktBetaSession.brakeStart';
-// Written by earlier versions of the page; read while the page has no correction of its own.
-export const LEGACY_CORRECTION_KEY = 'vktBetaBrakeCorrection';
 
 function readSetting(): StartSetting {
   try {

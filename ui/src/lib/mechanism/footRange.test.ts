@@ -198,6 +198,7 @@ describe('the correction kept by earlier versions', () => {
     { why: 'a range of text: the suggested one', stored: { correction: table, range: { zeroFootKgf: '11', fullFootKgf: 44 } }, read: { correction: table, taredAtRest: false, range: { startKgf: 12, fullKgf: 45 } } },
     { why: 'not a correction', stored: { correction: { ...table, footKgf: [3] } }, read: null },
     { why: 'nothing stored', stored: null, read: null },
+    { why: 'not an object', stored: 'x', read: null },
   ])('$why', ({ stored, read }) => {
     expect(legacyCorrection(stored)).toEqual(read);
   });

@@ -168,6 +168,9 @@ export function outputAt(correction: BrakeCorrection, startKgf: number, fullKgf:
   return high > low ? clamp01((sensorForce(correction, footKgf) - low) / (high - low)) : 0;
 }
 
+// Written by earlier versions of the page; only read, while the page has no correction of its own.
+export const LEGACY_CORRECTION_KEY = 'vktBetaBrakeCorrection';
+
 export interface LegacyCorrection {
   correction: BrakeCorrection;
   taredAtRest: boolean;

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
 import type { BrakeCorrection } from '../brake/correction';
-import { channelInput, liveBrakeTravel, liveFootForce, liveTravelFromInput, oldBrakeCorrection, travelGradient } from './live';
+import { channelInput, liveBrakeTravel, liveFootForce, liveTravelFromInput, travelGradient } from './live';
 
 describe('throttle and clutch follow their input', () => {
   test.each([
@@ -57,12 +57,6 @@ describe('the brake follows the foot force', () => {
   });
 
   test('no sweep yet, no travel', () => expect(liveBrakeTravel(kg(5), ZERO, { correction, taredAtRest: false }, [])).toBeNull());
-
-  test('an earlier version\'s correction is used only when it is whole', () => {
-    expect(oldBrakeCorrection({ correction, range: {}, taredAtRest: true, savedAt: 'x' })).toEqual({ correction, taredAtRest: true });
-    expect(oldBrakeCorrection({ correction: { ...correction, footKgf: [3] } })).toBeNull();
-    expect(oldBrakeCorrection('x')).toBeNull();
-  });
 });
 
 test('the travel slider shows the answer\'s zones as colour bands', () => {

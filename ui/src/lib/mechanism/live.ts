@@ -1,12 +1,10 @@
 // The live preview: the travel of the virtual pedal that follows the real one.
-import { footForce, isBrakeCorrection, type BrakeCorrection } from '../brake/correction';
+import { footForce, type BrakeCorrection } from '../brake/correction';
 import { COUNTS_PER_KG } from '../calibration/constants';
 import { NO_SIGNAL_HIGH } from '../signal';
 import { travelForForce } from './frames';
 import type { Frame } from './types';
 
-// Written by earlier versions of the page; only read.
-export const OLD_BRAKE_CORRECTION_KEY = 'vktBetaBrakeCorrection';
 // The brake reading is smoothed as the brake zero dialog filters it: the mean of its last readings.
 export const BRAKE_SMOOTHING_READINGS = 20;
 
@@ -40,13 +38,6 @@ export function liveBrakeTravel(reading: number, zero: number, correction: LiveC
 
 export const mean = (readings: readonly number[]) =>
   readings.length === 0 ? null : readings.reduce((sum, value) => sum + value, 0) / readings.length;
-
-// The correction an earlier version of the page kept, for as long as this page has none of its own.
-export function oldBrakeCorrection(stored: unknown): LiveCorrection | null {
-  if (typeof stored !== 'object' || stored === null) return null;
-  const { correction, taredAtRest } = stored as { correction?: unknown; taredAtRest?: unknown };
-  return isBrakeCorrection(correction) ? { correction, taredAtRest: taredAtRest === true } : null;
-}
 
 export type TravelZone = 'safe' | 'danger' | 'beyond';
 
