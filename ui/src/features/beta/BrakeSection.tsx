@@ -11,6 +11,7 @@ import { sameLinearization } from '../../lib/brake/linearization';
 import { errorText } from '../../lib/errorText';
 import { hasFeature } from '../../lib/firmware';
 import {
+  buildKey,
   changedRows,
   CorrectionRequests,
   LINEARIZATION_SOURCES_KEY,
@@ -107,7 +108,8 @@ export function BrakeSection({
   const connected = status === 'connected';
   const built = pedalSetup?.config ?? standard?.config ?? null;
   const isBuilt = built !== null && sameBuild(built, config);
-  const buildText = JSON.stringify(config);
+  // "Just trying" holds until the build changes: moving the range or the tilts doesn't bring the warning back.
+  const buildText = buildKey(config);
   const silenced = silencedFor === buildText;
   const ready = correction && 'correction' in correction && sameBuild(correction.config, config) ? correction.correction : null;
   const rows = built ? changedRows(built, config) : [];
