@@ -121,24 +121,6 @@ export function BrakeCalibrationCharts({
               <rect x={LEFT} y={TOP - 2} width={RIGHT - LEFT} height={BOTTOM - TOP + 2} />
             </clipPath>
             <path d={curve} clipPath={`url(#${clipId}-plot)`} fill="none" strokeWidth={2.5} className="stroke-primary" data-testid="calibration-curve" />
-            {ends.map((end) => {
-              const sensorKg = sensorForce(correction, end.foot);
-              const cx = x(sensorKg, sensorAxis);
-              const cy = y(end.foot, footAxis);
-              return (
-                <g key={end.name} data-testid={`calibration-point-${end.name === '0 %' ? 'start' : 'full'}`}>
-                  <circle cx={cx} cy={cy} r={4.5} className="fill-background stroke-foreground" strokeWidth={2} />
-                  <text
-                    x={end.name === '0 %' ? cx + 8 : cx - 8}
-                    y={end.name === '0 %' ? cy - 8 : cy + 4}
-                    textAnchor={end.name === '0 %' ? 'start' : 'end'}
-                    className="fill-foreground text-[10px]"
-                  >
-                    {end.name}
-                  </text>
-                </g>
-              );
-            })}
             {live && (
               <circle
                 data-testid="calibration-live"
@@ -149,6 +131,27 @@ export function BrakeCalibrationCharts({
                 strokeWidth={1.5}
               />
             )}
+            {/* The range's ends over the live point: at rest the foot sits on the 0 % point, and its label must stay readable. */}
+            {ends.map((end) => {
+              const sensorKg = sensorForce(correction, end.foot);
+              const cx = x(sensorKg, sensorAxis);
+              const cy = y(end.foot, footAxis);
+              const start = end.name === '0 %';
+              return (
+                <g key={end.name} data-testid={`calibration-point-${start ? 'start' : 'full'}`}>
+                  <circle cx={cx} cy={cy} r={4.5} fill="none" className="stroke-foreground" strokeWidth={2} />
+                  <text
+                    x={start ? cx + 9 : cx - 9}
+                    y={start ? cy - 10 : cy + 4}
+                    textAnchor={start ? 'start' : 'end'}
+                    className="fill-foreground stroke-card text-[10px] [paint-order:stroke]"
+                    strokeWidth={3}
+                  >
+                    {end.name}
+                  </text>
+                </g>
+              );
+            })}
           </svg>
           {offChart && <figcaption className="text-xs text-muted-foreground">100 % is above {RATED_FOOT_KGF} kgf</figcaption>}
         </figure>
