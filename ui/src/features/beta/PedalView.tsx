@@ -3,8 +3,9 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { Button } from '../../components/Button';
 import { Switch } from '../../components/Switch';
+import { shownControls } from '../../lib/mechanism/fields';
 import { clampTravel, frameAt } from '../../lib/mechanism/frames';
-import { chartBadge, metrics, TRAVEL_STEP_DEG, travelText } from '../../lib/mechanism/readouts';
+import { chartBadge, metrics, TRAVEL_STEP_DEG, travelSliderText, travelText } from '../../lib/mechanism/readouts';
 import {
   readReference,
   readSession,
@@ -93,8 +94,9 @@ export function PedalView({ pedal, client, description, modelVersion, incoming, 
   };
 
   const shownMetrics = metrics(pedal, frame, answer, radius);
+  const controls = shownControls(pedal, description);
   // The brake's maximum foot force is the top of its Foot force range, further down.
-  const settingSliders = Object.entries(description.sliders).filter(([field]) => !(pedal === 'brake' && field === 'maxFoot'));
+  const settingSliders = controls.sliders.filter(([field]) => !(pedal === 'brake' && field === 'maxFoot'));
   const badge = chartBadge(pedal, answer, config, frame?.travelDeg ?? 0);
 
   return (
@@ -147,7 +149,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming, 
               )}
             </SettingSlider>
           ))}
-          {Object.entries(description.options).map(([field, option]) => (
+          {controls.options.map(([field, option]) => (
             <SettingOption key={field} field={field} option={option} value={config[field]} onChange={(value) => session?.edit({ type: 'set', field, value })} />
           ))}
           {description.tuneActions.length > 0 && (
@@ -209,6 +211,7 @@ export function PedalView({ pedal, client, description, modelVersion, incoming, 
               max={description.chart.xMaxDeg}
               step={TRAVEL_STEP_DEG}
               value={live.travel ?? travel}
+              aria-valuetext={travelSliderText(live.travel ?? travel, radius, inMm)}
               disabled={live.on}
               onChange={(event) => moveTravel(Number(event.target.value))}
               className="w-full accent-[var(--primary)] disabled:opacity-70"

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, test } from 'vitest';
 
 import { applyMatrix, intoFrame, overloadedSprings, placedParts, springColour, unstretched, type Matrix } from './drawing';
 import { blend, clampTravel, frameAt, transformText, travelForForce } from './frames';
-import { chartBadge, metrics, travelStatus, travelText } from './readouts';
+import { chartBadge, metrics, travelSliderText, travelStatus, travelText } from './readouts';
 import { fillDefaults, readSession, sessionKey } from './stored';
 import type { Frame, SolveAnswer } from './types';
 
@@ -74,6 +74,13 @@ describe('read-outs', () => {
     { deg: 0, radius: undefined, text: '0.0°' },
     { deg: 5, radius: 0, text: '5.0°' },
   ])('travel text $deg° at radius $radius', ({ deg, radius, text }) => expect(travelText(deg, radius)).toBe(text));
+
+  test.each([
+    { deg: 12.34, radius: 200, inMm: true, text: '43.1 mm' },
+    { deg: 12.34, radius: 200, inMm: false, text: '12.3°' },
+    { deg: 12.34, radius: undefined, inMm: true, text: '12.3°' },
+    { deg: 12.34, radius: -5, inMm: true, text: '12.3°' },
+  ])('the travel slider reads $text at radius $radius with mm $inMm', ({ deg, radius, inMm, text }) => expect(travelSliderText(deg, radius, inMm)).toBe(text));
 
   test.each([
     { flags: { validGeometry: false, clearanceSafe: false }, text: 'Linkage geometry limit reached' },

@@ -18,6 +18,11 @@ export function travelText(deg: number, radiusMm: unknown): string {
   return isNumber(radiusMm) && radiusMm > 0 ? `${degrees} · ${degToMm(deg, radiusMm).toFixed(1)} mm` : degrees;
 }
 
+// The travel slider's own value: in millimetres at the foot when asked for and the radius is known, else degrees.
+export function travelSliderText(deg: number, radiusMm: unknown, inMm: boolean): string {
+  return inMm && isNumber(radiusMm) && radiusMm > 0 ? `${degToMm(deg, radiusMm).toFixed(1)} mm` : `${deg.toFixed(1)}°`;
+}
+
 export const chartX = (deg: number, xMaxDeg: number) => CHART_LEFT + (deg / xMaxDeg) * (CHART_RIGHT - CHART_LEFT);
 export const chartY = (kgf: number, topKgf: number) => CHART_BOTTOM - (kgf / topKgf) * CHART_SPAN;
 
