@@ -150,6 +150,8 @@ export async function startHarness({
   const origin = `http://127.0.0.1:${server.address().port}`;
   const hostCalls = [];
   const overrides = new Map();
+  // How often the page called each command (a count, not a list: the live values are asked for all the time).
+  const commandCounts = new Map();
   const hostFailures = new Map();
   let page;
   const channelSeq = new Map();
@@ -188,6 +190,7 @@ export async function startHarness({
       if (request.host === 'version') return { ok: programVersion() };
       return { ok: null };
     }
+    commandCounts.set(request.cmd, (commandCounts.get(request.cmd) ?? 0) + 1);
     const override = overrides.get(request.cmd);
     if (override?.instead) return override.answerWith(null, request.args ?? {});
     const real = await core.call(request.cmd, request.args ?? {});
@@ -228,6 +231,7 @@ export async function startHarness({
       hostFailures.set(service, error);
     },
     push,
+    commandCount: (cmd) => commandCounts.get(cmd) ?? 0,
     // The interface's own log lines, as the host log received them.
     logLines: () => hostCalls.filter((call) => call.host === 'log').map((call) => call.message),
     async stop() {

@@ -5,9 +5,18 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { startMakerServer } from '../support/maker_server.mjs';
-import { startOnDashboard } from './harness.mjs';
+import { startHarness, startOnDashboard } from './harness.mjs';
 
 const TIMEOUT = { timeout: 15000 };
+// The commands that change what the pedal keeps.
+const PEDAL_WRITES = [
+  'write_calibration', 'set_active_calibration', 'write_curve', 'set_active_preset', 'write_preset_name',
+  'write_input_response', 'write_brake_zero', 'write_brake_linearization', 'flash_firmware', 'restore_profiles_from_backup',
+];
+const stillFor = async (page, condition, what) => {
+  for (let i = 0; i < 300 && !condition(); i++) await page.waitForTimeout(50);
+  assert.ok(condition(), what);
+};
 
 async function openMechanicalSetup(page) {
   await page.getByRole('link', { name: 'Mechanical Setup' }).click();
@@ -19,6 +28,7 @@ describe('Mechanical Setup with the maker server', () => {
   let harness;
   let page;
   const solves = [];
+  let writesBefore;
 
   before(async () => {
     // Over https, so that the core offers share codes.
@@ -30,6 +40,7 @@ describe('Mechanical Setup with the maker server', () => {
       if (solve && request.method() === 'POST') solves.push({ pedal: solve[1], ...JSON.parse(request.postData()) });
     });
     await openMechanicalSetup(page);
+    writesBefore = Object.fromEntries(PEDAL_WRITES.map((cmd) => [cmd, harness.commandCount(cmd)]));
   });
   after(async () => {
     await harness?.stop();
@@ -400,6 +411,153 @@ describe('Mechanical Setup with the maker server', () => {
     await page.getByTestId('tab-clutch').click();
     await meter.getByText('Active output · Clutch').waitFor();
   });
+
+  test('the reference stays as a faint line; in millimetres it lines up by the foot radius', async () => {
+    await page.getByTestId('tab-brake').click();
+    const brake = page.getByTestId('pedal-brake');
+    const chart = brake.getByTestId('force-chart');
+    await brake.getByTestId('solving').waitFor({ state: 'detached', ...TIMEOUT });
+    const setReference = brake.getByTestId('set-reference');
+    await setReference.click();
+    await setReference.filter({ hasText: 'Reference set' }).waitFor();
+    await setReference.filter({ hasText: 'Set as reference' }).waitFor({ timeout: 3000 });
+    const kept = await page.evaluate(() => [localStorage.getItem('vktBetaSession.brake.reference'), Number(localStorage.getItem('vktBetaSession.brake.referenceRadius'))]);
+    const radius = JSON.parse(await page.evaluate(() => localStorage.getItem('vktBetaSession.brake'))).config.faceHeight;
+    assert.deepEqual(kept, [await chart.getByTestId('chart-reference').getAttribute('d'), radius]);
+    assert.match(kept[0], /^M/);
+
+    // In millimetres at the foot: the axis says so, and a longer arm stretches the reference to line up.
+    await brake.getByRole('switch', { name: 'Travel in mm' }).click();
+    await chart.getByText('Pedal travel (mm)').waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('vktBetaTravelInMm')), '1');
+    assert.match(await brake.getByTestId('travel-slider').getAttribute('aria-valuetext'), /^\d+\.\d mm$/);
+    assert.equal(await chart.getByTestId('chart-reference').getAttribute('transform'), null);
+    await brake.locator('#mech-faceHeight').focus();
+    for (let i = 0; i < 20; i++) await page.keyboard.press('ArrowRight');
+    await page.waitForFunction((r) => JSON.parse(localStorage.getItem('vktBetaSession.brake')).config.faceHeight === r + 20, radius, TIMEOUT);
+    await brake.getByTestId('solving').waitFor({ state: 'detached', ...TIMEOUT });
+    assert.match(await chart.getByTestId('chart-reference').getAttribute('transform'), new RegExp(`scale\\(${String(radius / (radius + 20)).replace('.', '\\.')} 1\\)`));
+    await brake.getByRole('switch', { name: 'Travel in mm' }).click();
+    await chart.getByText('Pedal travel (°)').waitFor();
+    assert.equal(await chart.getByTestId('chart-reference').getAttribute('transform'), null);
+    assert.match(await brake.getByTestId('travel-slider').getAttribute('aria-valuetext'), /^\d+\.\d°$/);
+  });
+
+  test('a starting point and the defaults load a whole configuration from rest', async () => {
+    await page.getByTestId('tab-clutch').click();
+    const clutch = page.getByTestId('pedal-clutch');
+    await clutch.getByTestId('solving').waitFor({ state: 'detached', ...TIMEOUT });
+    const storedClutch = () => page.evaluate(() => JSON.parse(localStorage.getItem('vktBetaSession.clutch')));
+    const defaults = (await storedClutch()).config;
+    await clutch.getByTestId('travel-slider').fill('6');
+    await clutch.getByTestId('travel-text').filter({ hasText: /^6\.0°/ }).waitFor();
+
+    await clutch.getByTestId('starting-points').selectOption({ label: 'Race car' });
+    await clutch.getByTestId('travel-text').filter({ hasText: /^0\.0°/ }).waitFor();
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vktBetaSession.clutch')).config.profile === 'race', null, TIMEOUT);
+    const race = await storedClutch();
+    // The starting point's own values, the defaults for the rest.
+    assert.deepEqual(race, { config: { ...defaults, profile: 'race', preload: 60, adj: 14, endStop: 18 }, travel: 0 });
+
+    await clutch.getByTestId('reset-defaults').click();
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('vktBetaSession.clutch')).config.profile === 'road', null, TIMEOUT);
+    assert.deepEqual(await storedClutch(), { config: defaults, travel: 0 });
+  });
+
+  test("the clutch's bite actions go on from the phase of the last answer; its base can be seen through; the wide view is kept per pedal", async () => {
+    const clutch = page.getByTestId('pedal-clutch');
+    const answers = [];
+    const onResponse = async (response) => {
+      if (/\/clutch\/solve$/.test(response.url())) answers.push(await response.json());
+    };
+    page.on('response', onResponse);
+    const before = solves.length;
+    await clutch.getByTestId('tune-biteUp').click();
+    await stillFor(page, () => answers.length === 1, 'the answer to Bite point up');
+    await clutch.getByTestId('tune-biteDown').click();
+    await stillFor(page, () => answers.length === 2, 'the answer to Bite point down');
+    page.off('response', onResponse);
+    const phase = answers[0].editResult.nextPhase;
+    assert.equal(typeof phase, 'string');
+    assert.deepEqual(
+      solves.slice(before).map((body) => body.edit),
+      [{ type: 'tune', action: 'biteUp' }, { type: 'tune', action: 'biteDown', phase }],
+    );
+
+    const base = clutch.locator('[data-part-art=base]');
+    assert.equal(await base.getAttribute('opacity'), '1');
+    await clutch.getByTestId('see-through').click();
+    assert.equal(await base.getAttribute('opacity'), '0.3');
+    assert.equal(await page.evaluate(() => localStorage.getItem('vktBetaClutchSeeThroughBase')), '1');
+    await clutch.getByTestId('see-through').click();
+    assert.equal(await base.getAttribute('opacity'), '1');
+
+    await clutch.getByTestId('wide-view').click();
+    await clutch.getByTestId('wide-view').filter({ hasText: 'Narrower view' }).waitFor();
+    assert.deepEqual(
+      await page.evaluate(() => [localStorage.getItem('vktBetaClutchWideMechanism'), localStorage.getItem('vktBetaBrakeWideMechanism')]),
+      ['1', null],
+    );
+    assert.equal(await page.getByTestId('pedal-brake').getByTestId('wide-view').textContent(), 'Wider view');
+    await clutch.getByTestId('wide-view').click();
+    await clutch.getByTestId('wide-view').filter({ hasText: 'Wider view' }).waitFor();
+  });
+
+  test('a code of curves is refused here, and a setup made with an older model says so', async () => {
+    await page.getByTestId('tab-brake').click();
+    const linear = Array.from({ length: 17 }, (_, i) => Math.round((i * 65535) / 16));
+    const sharedAt = '2026-03-01T10:00:00Z';
+    let opened = { code: 'S-ABCD-EFGH', kind: 'profile', name: 'Rain', sharedAt, content: { curves: { brake: linear } } };
+    harness.override('share_open', () => ({ ok: opened }), { instead: true });
+    await page.getByTestId('pedal-brake').getByTestId('setup-open-code').click();
+    await page.getByRole('heading', { name: 'Open a shared setup' }).waitFor();
+    await page.getByTestId('open-code-field').fill('S-ABCD-EFGH');
+    await page.getByTestId('open-code-submit').click();
+    await page.getByText('This code holds curves, not a Mechanical Setup: open it with Import on the dashboard.').waitFor(TIMEOUT);
+
+    opened = { code: 'S-ABCD-EFGH', kind: 'mechanical-setup', pedal: 'brake', name: 'From last year', sharedAt, content: { BJ: 50 }, modelVersion: 'an-older-model' };
+    await page.getByTestId('open-code-submit').click();
+    const dialog = page.getByTestId('opened-setup-dialog');
+    await dialog.getByText('Made with an older model: some settings may have changed.').waitFor(TIMEOUT);
+    await dialog.getByText('Brake setup, shared ').waitFor();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    harness.clearOverride('share_open');
+  });
+
+  test('nothing reached the pedal but the zero point and the foot force table', () => {
+    const written = PEDAL_WRITES.filter((cmd) => harness.commandCount(cmd) > writesBefore[cmd]);
+    assert.deepEqual(written, ['write_brake_zero', 'write_brake_linearization']);
+    assert.equal(harness.commandCount('write_brake_linearization') - writesBefore.write_brake_linearization, 2);
+  });
+
+  test('without a correction of its own the page charts and follows the one an earlier version kept', async () => {
+    const table = await page.evaluate(() => JSON.parse(sessionStorage.getItem('vktBetaSession.brakeCorrection.v3')).table);
+    await page.evaluate((correction) => {
+      const range = { zeroFootKgf: 7, fullFootKgf: 160 };
+      localStorage.setItem('vktBetaBrakeCorrection', JSON.stringify({ correction, range, taredAtRest: false, savedAt: '2025-06-01T08:00:00Z' }));
+      sessionStorage.removeItem('vktBetaSession.brakeCorrection.v3');
+    }, table);
+    await page.route('**/brake/correction', (route) => route.abort());
+    try {
+      await harness.toDashboard();
+      await openMechanicalSetup(page);
+      await page.getByTestId('tab-brake').click();
+      const brake = page.getByTestId('pedal-brake');
+      await brake.getByText(/^Can't convert for this setup: Can't reach VKT's server/).waitFor(TIMEOUT);
+      // The kept range's 100 % point, beyond the chart.
+      await brake.getByTestId('brake-calibration-charts').getByText('100 % is above 150 kgf').waitFor();
+      await brake.getByTestId('live-preview-switch').click();
+      await brake
+        .getByTestId('live-note')
+        .filter({ hasText: 'Following your pedal: the foot force on it (from the brake sensor) moves it to the travel where this setup needs that force.' })
+        .waitFor(TIMEOUT);
+      await brake.getByTestId('live-preview-switch').click();
+      assert.deepEqual(harness.pageErrors, []);
+    } finally {
+      await page.unroute('**/brake/correction');
+    }
+  });
 });
 
 // The brake's sensor force (kg) at a foot force under a correction: the inverse of its table.
@@ -475,6 +633,34 @@ describe('the brake tab ties the foot force range to the loaded profile', () => 
     await pressing.filter({ hasText: /→ brake at [1-9]\d* %$/ }).waitFor(TIMEOUT);
     await harness.core.call('simulated_pedal_set_inputs', { channels: [{ travel: 0 }, { travel: 0 }, { travel: 0 }], noise: 0 });
     await pressing.filter({ hasText: /→ brake at 0 %$/ }).waitFor(TIMEOUT);
+  });
+
+  test('Just trying silences the warning until the build changes; Send and Copy wait meanwhile', async () => {
+    const warning = brake().getByTestId('not-built');
+    await brake().getByTestId('option-springs').getByRole('button', { name: 'Red + Red' }).click();
+    await warning.getByText('Not how your brake is built (VKT standard assumed)').waitFor(TIMEOUT);
+    await warning.getByRole('button', { name: 'Just trying' }).click();
+    const trying = brake().getByText('Trying settings: Send, Copy and Foot force mode wait until they match how your brake is built.');
+    await trying.waitFor();
+    assert.equal(await warning.count(), 0);
+    assert.deepEqual(
+      [await brake().getByTestId('send-to-profile').isDisabled(), await brake().getByTestId('copy-from-profile').isDisabled()],
+      [true, true],
+    );
+    // The top of the range is how the brake is used, not how it is built.
+    const top = brake().getByTestId('foot-force-range').getByTestId('range-top');
+    const maxFoot = (kgf) => page.waitForFunction((n) => JSON.parse(localStorage.getItem('vktBetaSession.brake'))?.config.maxFoot === n, kgf, TIMEOUT);
+    await top.focus();
+    await page.keyboard.press('ArrowRight');
+    await maxFoot(121);
+    await brakeSettled();
+    assert.equal(await warning.count(), 0);
+    await page.keyboard.press('ArrowLeft');
+    await maxFoot(120);
+    // Other springs are another build.
+    await brake().getByTestId('option-springs').getByRole('button', { name: 'Blue + Blue' }).click();
+    await warning.getByText('Not how your brake is built (VKT standard assumed)').waitFor(TIMEOUT);
+    assert.equal(await trying.count(), 0);
   });
 
   test('recording a build when none was known says so and leaves the profile as it is', async () => {
@@ -681,5 +867,53 @@ describe('the brake tab ties the foot force range to the loaded profile', () => 
     const notes = await range.getByTestId('range-notes').textContent();
     assert.equal(notes.includes(`This setup tops out at ${Math.round(reach)} kgf, so 100 % is there.`), reach < 199);
     assert.equal(notes.includes('100 % is above the 150 kgf the pedal is rated for.'), full > 150);
+  });
+});
+
+describe('the page before and without the configurator server', () => {
+  let server;
+  let harness;
+  let page;
+  let release;
+
+  before(async () => {
+    server = await startMakerServer();
+    harness = await startHarness({ env: server.env });
+    page = harness.page;
+    // A build with the server inside the program: its failures read differently, and the page says so.
+    harness.override('server_info', (real) => ({ ok: { ...real.ok, kind: 'embedded' } }));
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route('**/meta', async (route) => {
+      await held;
+      await route.abort();
+    });
+    await page.addInitScript(() => localStorage.setItem('vkt_skip_wizard', 'true'));
+    await harness.toDashboard();
+  });
+  after(async () => {
+    await harness?.stop();
+    await server?.stop();
+  });
+
+  test('says it is loading, then why the server is away with Retry, and shows the built-in server once it answers', async () => {
+    assert.equal(await page.getByRole('link', { name: 'Mechanical Setup' }).count(), 0);
+    // Straight to the page's address, as a link from elsewhere would go.
+    await page.evaluate(() => {
+      history.pushState({}, '', '/dashboard/beta');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await page.getByTestId('beta-loading').filter({ hasText: 'Loading configurator…' }).waitFor(TIMEOUT);
+    release();
+    const away = page.getByTestId('beta-unavailable');
+    await away.filter({ hasText: "The app's built-in VKT server isn't answering. If this stays, restart the app." }).waitFor(TIMEOUT);
+    assert.equal(await page.getByRole('tab').count(), 0);
+
+    await page.unroute('**/meta');
+    await away.getByRole('button', { name: 'Retry' }).click();
+    await page.getByText('Standalone build · built-in server').waitFor(TIMEOUT);
+    await page.getByTestId('pedal-throttle').getByTestId('chart-safe').waitFor(TIMEOUT);
+    await page.getByRole('link', { name: 'Mechanical Setup' }).waitFor();
+    assert.equal(await away.count(), 0);
+    assert.deepEqual(harness.pageErrors, []);
   });
 });
