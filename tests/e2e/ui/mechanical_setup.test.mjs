@@ -525,6 +525,26 @@ describe('Mechanical Setup with the maker server', () => {
     harness.clearOverride('share_open');
   });
 
+  test("a brake that can't be built says why on the drawing, the chart and the travel's status", async () => {
+    await page.getByTestId('tab-brake').click();
+    const brake = page.getByTestId('pedal-brake');
+    // The longest tie-rod on the shortest leverage leaves no room for the springs.
+    for (const [field, value] of [['rod', '115'], ['BJ', '30']]) {
+      await brake.locator(`#mech-${field}`).fill(value);
+      await brake.locator(`#mech-${field}`).blur();
+    }
+    const drawing = brake.getByTestId('mechanism-invalid');
+    await drawing.waitFor(TIMEOUT);
+    await brake.getByTestId('solving').waitFor({ state: 'detached', ...TIMEOUT });
+    const reason = await drawing.textContent();
+    assert.match(reason, /: (lengthen|shorten|change) /);
+    assert.deepEqual([await brake.getByTestId('chart-invalid').textContent(), await brake.getByTestId('status-travel').textContent()], [reason, reason]);
+    assert.deepEqual(await brake.getByTestId('mechanism').locator('[data-part]').evaluateAll((nodes) => nodes.map((node) => node.dataset.part)), ['base', 'endStop']);
+    await brake.getByTestId('reset-defaults').click();
+    await drawing.waitFor({ state: 'detached', ...TIMEOUT });
+    await brake.getByTestId('status-travel').filter({ hasText: 'Valid geometry' }).waitFor(TIMEOUT);
+  });
+
   test('nothing reached the pedal but the zero point and the foot force table', () => {
     const written = PEDAL_WRITES.filter((cmd) => harness.commandCount(cmd) > writesBefore[cmd]);
     assert.deepEqual(written, ['write_brake_zero', 'write_brake_linearization']);

@@ -9,6 +9,7 @@ import {
   chartX,
   chartY,
   degToMm,
+  geometryProblem,
 } from '../../lib/mechanism/readouts';
 import type { Frame, SolveAnswer } from '../../lib/mechanism/types';
 
@@ -46,7 +47,7 @@ export function ForceChart({
     frame && typeof frame.footKgf === 'number'
       ? { x: chartX(Math.min(frame.travelDeg, xMaxDeg), xMaxDeg), y: chartY(Math.min(Math.max(frame.footKgf, 0), top), top) }
       : null;
-  const invalid = answer?.validGeometry === false;
+  const problem = geometryProblem(answer);
   const deadY = typeof deadBelowKgf === 'number' && deadBelowKgf > 0 ? chartY(Math.min(deadBelowKgf, top), top) : null;
   const clipId = useId().replace(/:/g, '');
   const live = deadY === null ? undefined : `url(#${clipId}-live)`;
@@ -130,16 +131,16 @@ export function ForceChart({
         {answer?.chart?.dangerPath && (
           <path data-testid="chart-danger" d={answer.chart.dangerPath} clipPath={live} fill="none" strokeWidth={3.5} strokeLinejoin="round" className="stroke-destructive" />
         )}
-        {point && !invalid && (
+        {point && !problem && (
           <g data-testid="chart-point">
             <line x1={point.x} x2={point.x} y1={CHART_TOP} y2={CHART_BOTTOM} strokeDasharray="3 4" className="stroke-primary/50" />
             <circle cx={point.x} cy={point.y} r={7} className="fill-background stroke-primary" strokeWidth={3} />
           </g>
         )}
       </svg>
-      {invalid && (
+      {problem && (
         <p data-testid="chart-invalid" className="absolute inset-x-10 top-1/3 rounded-lg border border-destructive/40 bg-background/90 p-4 text-center text-sm text-destructive">
-          {answer?.reason ?? 'This setup can’t be built.'}
+          {problem}
         </p>
       )}
     </figure>

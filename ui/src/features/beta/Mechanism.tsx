@@ -3,6 +3,7 @@ import { useState, type ReactNode } from 'react';
 import { Switch } from '../../components/Switch';
 import { applyMatrix, intoFrame, overloadedSprings, placedParts, springColour, type Matrix, type PartName } from '../../lib/mechanism/drawing';
 import { transformText } from '../../lib/mechanism/frames';
+import { geometryProblem } from '../../lib/mechanism/readouts';
 import { readSwitch, SEE_THROUGH_KEY, writeSwitch } from '../../lib/mechanism/stored';
 import type { Config, Frame, Pedal, SolveAnswer, Transform } from '../../lib/mechanism/types';
 import {
@@ -182,8 +183,10 @@ export function Mechanism({
   }
 
   const box = DEFAULT_VIEW_BOX;
+  // Without a valid geometry only the fixed parts can be drawn: the drawing says why, next to the sliders.
+  const problem = geometryProblem(answer);
   return (
-    <div className="space-y-2">
+    <div className="relative space-y-2">
       <svg
         viewBox={box.join(' ')}
         className="mx-auto w-full rounded-lg bg-gradient-to-b from-primary/5 to-transparent"
@@ -200,6 +203,15 @@ export function Mechanism({
           <CollisionMarker key={`${marker.x},${marker.y}`} x={marker.x} y={marker.y} />
         ))}
       </svg>
+      {problem && (
+        <p
+          data-testid="mechanism-invalid"
+          role="status"
+          className="absolute inset-x-8 top-1/4 rounded-lg border border-destructive/40 bg-background/90 p-4 text-center text-sm text-destructive"
+        >
+          {problem}
+        </p>
+      )}
       {pedal === 'clutch' && (
         <label className="flex items-center justify-end gap-2 text-xs text-muted-foreground">
           <Switch

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, test } from 'vitest';
 
 import { applyMatrix, intoFrame, overloadedSprings, placedParts, springColour, unstretched, type Matrix } from './drawing';
 import { blend, clampTravel, frameAt, transformText, travelForForce } from './frames';
-import { chartBadge, metrics, travelSliderText, travelStatus, travelText } from './readouts';
+import { chartBadge, geometryProblem, metrics, travelSliderText, travelStatus, travelText } from './readouts';
 import { fillDefaults, readSession, sessionKey } from './stored';
 import type { Frame, SolveAnswer } from './types';
 
@@ -100,6 +100,20 @@ describe('read-outs', () => {
     expect(travelStatus('throttle', null, answer({}, { validGeometry: false, reason: 'The spring comes off its seat.' })).text).toBe(
       'The spring comes off its seat.',
     );
+  });
+
+  test.each([
+    { answer: null, problem: null },
+    { answer: { validGeometry: true }, problem: null },
+    { answer: { validGeometry: false, reason: 'The tie-rod can’t reach the bell-crank.' }, problem: 'The tie-rod can’t reach the bell-crank.' },
+    { answer: { validGeometry: false }, problem: 'This setup can’t be built.' },
+    { answer: { validGeometry: false, reason: '' }, problem: 'This setup can’t be built.' },
+  ])('an answer $answer has the geometry problem $problem, on every pedal\'s travel status', ({ answer, problem }) => {
+    const full = answer && ({ config: {}, frames: [], ...answer } as SolveAnswer);
+    expect(geometryProblem(full)).toBe(problem);
+    for (const pedal of ['brake', 'clutch', 'throttle'] as const) {
+      expect(travelStatus(pedal, null, full).text).toBe(problem ?? 'Valid geometry');
+    }
   });
 
   test('metrics format their values, mark danger and show "—" for what is missing', () => {

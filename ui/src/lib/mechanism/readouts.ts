@@ -35,9 +35,18 @@ export interface Metric {
   status?: { text: string; tone: Tone };
 }
 
+// Why the answer's geometry can't be built, or null when it can: the drawing, the chart and the travel's
+// status all say it.
+export function geometryProblem(answer: SolveAnswer | null): string | null {
+  if (answer?.validGeometry !== false) return null;
+  return typeof answer.reason === 'string' && answer.reason !== '' ? answer.reason : 'This setup can’t be built.';
+}
+
 // The travel status of a frame: the first problem its flags show, in the order a builder would look for them.
 export function travelStatus(pedal: Pedal, frame: Frame | null, answer: SolveAnswer | null): { text: string; tone: Tone } {
-  if (answer && answer.validGeometry === false) return { text: answer.reason ?? 'Invalid geometry', tone: 'danger' };
+  // An answer without a valid geometry has no frames whose flags could tell.
+  const problem = geometryProblem(answer);
+  if (problem) return { text: problem, tone: 'danger' };
   const flags = frame?.flags ?? {};
   if (pedal === 'brake') {
     if (flags.validGeometry === false) return { text: 'Linkage geometry limit reached', tone: 'danger' };
