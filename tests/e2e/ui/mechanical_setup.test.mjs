@@ -890,7 +890,7 @@ describe('the brake tab ties the foot force range to the loaded profile', () => 
   });
 });
 
-describe('the page before and without the configurator server', () => {
+describe('the page before and without the configurator server, with no pedal', () => {
   let server;
   let harness;
   let page;
@@ -902,13 +902,17 @@ describe('the page before and without the configurator server', () => {
     page = harness.page;
     // A build with the server inside the program: its failures read differently, and the page says so.
     harness.override('server_info', (real) => ({ ok: { ...real.ok, kind: 'embedded' } }));
+    // No pedal on USB.
+    harness.override('scan_for_devices', () => ({ ok: [] }), { instead: true });
+    harness.override('connect_device', () => ({ error: 'No pedal' }), { instead: true });
     const held = new Promise((resolve) => (release = resolve));
     await page.route('**/meta', async (route) => {
       await held;
       await route.abort();
     });
     await page.addInitScript(() => localStorage.setItem('vkt_skip_wizard', 'true'));
-    await harness.toDashboard();
+    await harness.open('/');
+    await page.getByTestId('connect').waitFor(TIMEOUT);
   });
   after(async () => {
     await harness?.stop();
@@ -916,13 +920,13 @@ describe('the page before and without the configurator server', () => {
   });
 
   test('says it is loading, then why the server is away with Retry, and shows the built-in server once it answers', async () => {
-    assert.equal(await page.getByRole('link', { name: 'Mechanical Setup' }).count(), 0);
-    // Straight to the page's address, as a link from elsewhere would go.
+    // Straight to the page's address, as a link from elsewhere would go: the sidebar has none while the server is away.
     await page.evaluate(() => {
       history.pushState({}, '', '/dashboard/beta');
       dispatchEvent(new PopStateEvent('popstate'));
     });
     await page.getByTestId('beta-loading').filter({ hasText: 'Loading configurator…' }).waitFor(TIMEOUT);
+    assert.equal(await page.getByRole('link', { name: 'Mechanical Setup' }).count(), 0);
     release();
     const away = page.getByTestId('beta-unavailable');
     await away.filter({ hasText: "The app's built-in VKT server isn't answering. If this stays, restart the app." }).waitFor(TIMEOUT);
@@ -934,6 +938,24 @@ describe('the page before and without the configurator server', () => {
     await page.getByTestId('pedal-throttle').getByTestId('chart-safe').waitFor(TIMEOUT);
     await page.getByRole('link', { name: 'Mechanical Setup' }).waitFor();
     assert.equal(await away.count(), 0);
+    assert.deepEqual(harness.pageErrors, []);
+  });
+
+  test('without a pedal the brake says to connect it where the pedal is needed, and the setup still moves', async () => {
+    await page.getByTestId('tab-brake').click();
+    const brake = page.getByTestId('pedal-brake');
+    await brake.getByTestId('chart-safe').waitFor(TIMEOUT);
+    assert.equal(await page.getByTestId('beta-active-output').count(), 0);
+    const now = brake.getByTestId('your-brake-now');
+    assert.equal(await now.getByRole('heading').textContent(), 'Your brake now');
+    await now.getByTestId('profile-connect').filter({ hasText: 'Connect your pedal to put this range into its loaded profile, or take the range from it.' }).waitFor();
+    assert.equal(await now.getByTestId('send-to-profile').count(), 0);
+    await brake.getByTestId('foot-force-mode-state').filter({ hasText: 'Connect your pedal to use foot force mode.' }).waitFor();
+    assert.equal(await brake.getByTestId('measure-preload').isDisabled(), true);
+    assert.equal(await brake.getByTestId('live-preview-switch').isDisabled(), true);
+    assert.equal(await brake.getByTestId('live-preview').getAttribute('title'), 'Connect your pedal to use the live preview');
+    await brake.getByTestId('travel-slider').fill('10');
+    await brake.getByTestId('travel-text').filter({ hasText: /^10\.0°/ }).waitFor();
     assert.deepEqual(harness.pageErrors, []);
   });
 });

@@ -179,6 +179,11 @@ export function BrakeProfile({
 
   return (
     <div className="space-y-3" data-testid="brake-profile">
+      {status !== 'connected' && (
+        <p className="text-sm text-muted-foreground" data-testid="profile-connect">
+          Connect your pedal to put this range into its loaded profile, or take the range from it.
+        </p>
+      )}
       {edited && (
         <div className="space-y-1 text-sm">
           <p data-testid="profile-range" className="tabular-nums">

@@ -114,7 +114,8 @@ export function BrakeSection({
   const ready = correction && 'correction' in correction && sameBuild(correction.config, config) ? correction.correction : null;
   const rows = built ? changedRows(built, config) : [];
   useEffect(() => onCorrection?.(ready), [onCorrection, ready]);
-  const profileName = displayName(presetNames[loadedSlot - 1], loadedSlot);
+  // Without a pedal there is no loaded profile to name.
+  const profileName = sessionState.profile ? displayName(presetNames[loadedSlot - 1], loadedSlot) : null;
 
   const foot = useFootRange({ config, answer, sweep, correction: ready, maxFootSlider });
   useEffect(() => onStartForce(foot.range?.startKgf ?? null), [foot.range?.startKgf, onStartForce]);
@@ -154,7 +155,7 @@ export function BrakeSection({
         />
       )}
       <section className="space-y-3 rounded-xl border border-border bg-card p-5 shadow-sm" data-testid="your-brake-now">
-        <h2 className="text-base">Your brake now · {profileName}</h2>
+        <h2 className="text-base">Your brake now{profileName && ` · ${profileName}`}</h2>
         {!isBuilt && built && !silenced && (
           <div className="space-y-3 rounded-lg border border-amber-500/50 bg-amber-500/10 p-3 text-sm" data-testid="not-built">
             <p className="flex items-center gap-2">
