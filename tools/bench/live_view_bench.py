@@ -18,7 +18,10 @@ every frame, nothing else. Printed per run and as the median of runs:
                         (goal: all)
   polls per second      read_live_values calls of the live loop
   age when painted      from sending the poll whose values a frame shows to that frame (goal: at most one
-                        frame plus 2 ms); the frame is the control's median frame interval
+                        frame plus 2 ms); the frame is the control's median frame interval. Values handed to
+                        the view in a frame's callbacks are painted by that frame, others by the next. Under
+                        load single frames run long, and a value can be no younger than the frame it waited
+                        through; so also the age beyond each frame's own interval (goal: at most 2 ms)
   main thread           the share of each phase the program's main thread (the window's) spent on the CPU,
                         and the difference per poll: the bridge call's cost to that thread
 
@@ -32,6 +35,7 @@ beside them and never make the script fail.
 """
 
 import argparse
+import bisect
 import json
 import os
 import queue
@@ -60,7 +64,7 @@ def measuring_script(out_dir, args):
     text = (BENCH_DIR / "live_view_measure.js").read_text()
     config = (f"const CONFIG = {{ settleMs: {args.settle_ms}, phaseMs: {args.phase_ms}, "
               f"pageCss: {json.dumps(args.page_css)} }};")
-    text, count = re.subn(r"const CONFIG = \{[^}]*\};", config, text, count=1)
+    text, count = re.subn(r"const CONFIG = \{[^}]*\};", lambda _: config, text, count=1)
     if count != 1:
         fail("live_view_measure.js has no CONFIG line to set")
     path = Path(out_dir) / "live_view_measure.js"
@@ -113,21 +117,32 @@ def frame_interval(frames):
 def live_figures(live, frame_ms):
     """Fresh frames and the age of the values each frame shows first, from the live phase's records."""
     frames = live["frames"]
-    updates = sorted((u["at"], u["sent"]) for u in live["updates"] if u["sent"] is not None)
+    # The frame that paints each update: the one whose callbacks made it, or else the first to begin after it
+    # (values handed over after a frame began are drawn by the next one).
+    newest = {}
+    for update in sorted(live["updates"], key=lambda u: u["at"]):
+        if update["sent"] is None:
+            continue
+        if update.get("frame") is not None:
+            index = bisect.bisect_left(frames, update["frame"])
+            if index == len(frames) or frames[index] != update["frame"]:
+                index = bisect.bisect_right(frames, update["at"])
+        else:
+            index = bisect.bisect_right(frames, update["at"])
+        if index < len(frames):
+            newest[index] = update
     fresh = 0
     ages = []
-    next_update = 0
-    # Values handed over after a frame began are drawn by the next one: frame i shows what arrived in
-    # [frame i-1, frame i).
-    for previous, current in zip(frames, frames[1:]):
-        newest = None
-        while next_update < len(updates) and updates[next_update][0] < current:
-            if updates[next_update][0] >= previous:
-                newest = updates[next_update]
-            next_update += 1
-        if newest is not None:
+    # How much older than the frame's own interval each frame's values are: a poll sent as the frame before
+    # began and answered within it gives 0, whatever the frames' pace on a loaded machine.
+    beyond = []
+    # Frame 0 has no frame before it to be fresher than.
+    for index in range(1, len(frames)):
+        update = newest.get(index)
+        if update is not None:
             fresh += 1
-            ages.append(current - newest[1])
+            ages.append(frames[index] - update["sent"])
+            beyond.append(ages[-1] - (frames[index] - frames[index - 1]))
     polls = live["polls"]
     seconds = (live["ended"] - live["started"]) / 1000.0
     trips = [answered - sent for sent, answered in polls if answered is not None]
@@ -140,6 +155,8 @@ def live_figures(live, frame_ms):
         "age_p99_ms": percentile(ages, 0.99) if ages else None,
         "age_max_ms": max(ages) if ages else None,
         "age_goal_ms": frame_ms + GOAL_AGE_SLACK_MS,
+        "age_beyond_frame_p99_ms": percentile(beyond, 0.99) if beyond else None,
+        "within_own_frame_share": sum(1 for b in beyond if b <= GOAL_AGE_SLACK_MS) / max(1, len(frames) - 1),
     }
 
 
@@ -212,6 +229,9 @@ ROWS = [
     ("age_p99_ms", "age of the values when painted, p99 (ms)", "{:.1f}", "≤ frame + 2 ms",
      lambda v, f: v <= f["age_goal_ms"]),
     ("age_max_ms", "age of the values when painted, max (ms)", "{:.1f}", "", None),
+    ("age_beyond_frame_p99_ms", "  age beyond the frame's own interval, p99 (ms)", "{:.1f}",
+     f"≤ {GOAL_AGE_SLACK_MS:.0f} ms", lambda v, f: v <= GOAL_AGE_SLACK_MS),
+    ("within_own_frame_share", "  frames with new values at most their own interval + 2 ms old", "{:.2%}", "", None),
     ("frame_ms", "  frame interval, control median (ms)", "{:.2f}", "", None),
     ("main_thread_live", "program main thread busy, live", "{:.1%}", "", None),
     ("main_thread_control", "program main thread busy, control", "{:.1%}", "", None),

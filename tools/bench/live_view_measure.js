@@ -13,7 +13,8 @@
 //            every frame, nothing else: what this web view, in this drawing mode and on this machine, draws
 //            at best. The dashboard's frame rate is judged against it.
 // Per phase: every animation frame's time, and (live) every poll's send and answer time and every hand-over
-// of fresh values to the view (a change of the meters' text). The harness turns them into figures.
+// of fresh values to the view (a change of the meters' text, with the frame that made it when one did). The
+// harness turns them into figures.
 // Marks each phase's start and end ("phase-start"/"phase-end"), where the hook reads the main thread's CPU
 // time. Reports {"done": {...}} through the "vktbench" handler; the hook prints it as one "vkt-bench" line.
 (() => {
@@ -53,6 +54,18 @@
     });
   };
 
+  // A change the page makes in an animation frame callback is painted by that same frame. So that such a change
+  // is counted for that frame (and not, by its time, for the next one), every frame callback is followed by a
+  // microtask that hands the frame's time stamp to `frameChanges`; it runs after the callback's own microtasks,
+  // among them the interface's commit of a store change. Changes it does not see are counted by their time.
+  let frameChanges = null;
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) =>
+    requestFrame((time) => {
+      callback(time);
+      queueMicrotask(() => frameChanges?.(time));
+    });
+
   // Frame times (the frame's own time stamp, the one every callback of that frame gets) until stopped.
   const countFrames = () => {
     const frames = [];
@@ -80,8 +93,10 @@
 
   const livePhase = async () => {
     const updates = [];
-    // The meters' text changes when the interface hands fresh values to the view.
-    const observer = new MutationObserver(() => {
+    // The meters' text changes when the interface hands fresh values to the view; `frame` is the time stamp of
+    // the frame whose callbacks made the change, or null for a change made outside a frame.
+    const record = (records, frame) => {
+      if (records.length === 0) return;
       // The newest answered poll is the one whose values the session just took.
       let source = null;
       for (let i = polls.length - 1; i >= 0; i--) {
@@ -90,8 +105,10 @@
           break;
         }
       }
-      updates.push({ at: performance.now(), sent: source ? source.sent : null });
-    });
+      updates.push({ at: performance.now(), sent: source ? source.sent : null, frame });
+    };
+    const observer = new MutationObserver((records) => record(records, null));
+    frameChanges = (time) => record(observer.takeRecords(), time);
     for (const key of CHANNELS) {
       const value = document.querySelector(`[data-testid="active-output-${key}-value"]`);
       observer.observe(value, { characterData: true, childList: true, subtree: true });
@@ -104,6 +121,7 @@
     const frames = stopFrames();
     const ended = performance.now();
     mark({ mark: 'phase-end', phase: 'live' });
+    frameChanges = null;
     observer.disconnect();
     return {
       started,

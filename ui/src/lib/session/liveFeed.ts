@@ -1,14 +1,17 @@
+import type { LiveValues } from '../../bridge';
 import { errorText } from '../errorText';
+import { FramePacing } from './framePacing';
 import { nextPoll, pollFailed } from './rules';
 import type { Runs } from './runs';
 import { Store } from './store';
-import { HIDDEN_POLL_MS, LIVE_VIEW_INTERVAL_MS, ZERO_LIVE, type Invoke, type LiveState } from './types';
+import { HIDDEN_POLL_MS, ZERO_LIVE, type Invoke, type LiveState } from './types';
 
 export interface LiveFeedDeps {
   invoke: Invoke;
   isHidden: () => boolean;
   hasFocus: () => boolean;
-  nextFrame: (callback: () => void) => () => void;
+  // Calls back at the next display frame with its time stamp (on the clock of `now`); returns a cancel function.
+  nextFrame: (callback: (time?: number) => void) => () => void;
   backgroundRate: () => number;
   now: () => number;
 }
@@ -16,20 +19,16 @@ export interface LiveFeedDeps {
 // The pedal's live values: one read per display frame while the window has focus (slower without focus or
 // while hidden), shown at most once per 16 ms; a row of failed reads lasting 2 s means the pedal is gone.
 // Kept apart from the session state so that only the live read-outs re-render at the display rate.
-// With focus the next read goes out as soon as the answer is in, unless no frame has begun since the read
-// went out; then it waits for that frame. A round trip that runs past a frame boundary thus costs no further
-// frame, one read is in flight at a time, and no two reads go out within one frame.
+// With focus, `FramePacing` says when reads go out and which values each frame shows: a read is always under
+// way and each frame shows the newest answer. Without focus or while hidden the reads go out on a timer and
+// their values are shown as they come.
 export class LiveFeed {
   readonly store = new Store<LiveState>(ZERO_LIVE);
   readonly #readingListeners = new Set<(live: LiveState) => void>();
+  readonly #pacing = new FramePacing<LiveValues>();
   #errorSince: number | null = null;
-  #lastShown: number | null = null;
-  // A frame has begun since the read in flight (or the last one) went out.
-  #framePassed = false;
   // The run whose frame watch is pending: no second watch while one is.
   #watchingFor: number | null = null;
-  // The answer is in and the next read waits for the watched frame.
-  #waitingForFrame = false;
 
   constructor(
     private readonly runs: Runs,
@@ -45,8 +44,7 @@ export class LiveFeed {
 
   start(generation: number): void {
     this.#errorSince = null;
-    this.#framePassed = false;
-    this.#waitingForFrame = false;
+    this.#pacing.restart();
     this.#watchingFor = null;
     this.#step(generation);
   }
@@ -64,20 +62,13 @@ export class LiveFeed {
   }
 
   #poll(generation: number): void {
-    this.#framePassed = false;
-    this.#waitingForFrame = false;
-    if (!this.deps.isHidden() && this.#frameLoop()) this.#watchFrame(generation);
+    this.#pacing.sent();
+    if (this.#framed()) this.#watchFrame(generation);
     this.deps.invoke('read_live_values').then(
       (values) => {
         if (!this.runs.current(generation)) return;
         this.#errorSince = null;
-        const now = this.deps.now();
-        if (this.#lastShown === null || now - this.#lastShown >= LIVE_VIEW_INTERVAL_MS) {
-          this.#lastShown = now;
-          this.store.replace({ raw: { ...values.raw }, gamepad: { ...values.gamepad }, received: true });
-          for (const listener of this.#readingListeners) listener(this.store.get());
-        }
-        this.#schedule(generation);
+        this.#answered(generation, values);
       },
       (error: unknown) => {
         if (!this.runs.current(generation)) return;
@@ -89,43 +80,56 @@ export class LiveFeed {
           this.pedalLost();
           return;
         }
-        this.#schedule(generation);
+        this.#answered(generation);
       },
     );
   }
 
-  #schedule(generation: number): void {
-    // Hidden: the step waits its one second by itself.
+  #answered(generation: number, values?: LiveValues): void {
     if (this.deps.isHidden()) {
+      this.#shownAway(values);
+      // The step waits its one second by itself.
       this.#step(generation);
       return;
     }
-    const next = nextPoll(this.deps.hasFocus(), this.deps.backgroundRate());
-    if (next.after !== 'frame') {
-      this.runs.after(generation, next.after, () => this.#step(generation));
+    const next = this.#nextPoll();
+    if (next.after === 'frame') {
+      if (this.#pacing.answered(values)) this.#step(generation);
+      else this.#watchFrame(generation);
       return;
     }
-    if (this.#framePassed) {
-      this.#step(generation);
-      return;
-    }
-    this.#waitingForFrame = true;
-    // A read sent out of focus or while hidden had no frame watched.
-    if (this.#watchingFor !== generation) this.#watchFrame(generation);
+    this.#shownAway(values);
+    this.runs.after(generation, next.after, () => this.#step(generation));
   }
 
-  #frameLoop(): boolean {
-    return nextPoll(this.deps.hasFocus(), this.deps.backgroundRate()).after === 'frame';
+  // Away from frames the values are shown as they come, and nothing waits for a frame.
+  #shownAway(values?: LiveValues): void {
+    this.#pacing.restart();
+    if (values && this.#pacing.showNow(this.deps.now())) this.#show(values);
+  }
+
+  #show(values: LiveValues): void {
+    this.store.replace({ raw: { ...values.raw }, gamepad: { ...values.gamepad }, received: true });
+    for (const listener of this.#readingListeners) listener(this.store.get());
+  }
+
+  #nextPoll() {
+    return nextPoll(this.deps.hasFocus(), this.deps.backgroundRate());
+  }
+
+  #framed(): boolean {
+    return !this.deps.isHidden() && this.#nextPoll().after === 'frame';
   }
 
   #watchFrame(generation: number): void {
+    if (this.#watchingFor === generation) return;
     this.#watchingFor = generation;
-    this.runs.atFrame(generation, this.deps.nextFrame, () => {
+    this.runs.atFrame(generation, this.deps.nextFrame, (time) => {
       this.#watchingFor = null;
-      this.#framePassed = true;
-      if (!this.#waitingForFrame) return;
-      this.#waitingForFrame = false;
-      this.#step(generation);
+      const step = this.#pacing.frame(time ?? this.deps.now());
+      if (step.show) this.#show(step.show);
+      if (step.send) this.#step(generation);
+      if (this.#pacing.wantsFrame && this.#framed()) this.#watchFrame(generation);
     });
   }
 }

@@ -61,6 +61,9 @@ describe('connecting', () => {
     expect(state.compatibility).toEqual({ verdict: 'compatible' });
     expect(logs).toContain('[Telemetry] Pedal 00112233445566778899AABB: firmware 1.2.0 (sim)');
     expect(logs).toContain('[Telemetry] Telemetry loop initialized successfully.');
+    // The first reading is shown at the display frame after its answer.
+    expect(session.getLive().received).toBe(false);
+    await advance(16);
     expect(session.getLive()).toMatchObject({ received: true, raw: { ch2: 12_345_678 } });
   });
 
@@ -207,7 +210,8 @@ describe('the live loop', () => {
 });
 
 // Display frames on a fixed grid (every `frameMs`, as vsync gives them, whenever they were asked for) and a
-// pedal whose live reads take the given round trips in turn; records what the live loop sent and when.
+// pedal whose live reads take the given round trips in turn; records what the live loop sent and when. Each
+// answer carries its read's number (from 1) as the raw ch1 reading, so that a shown value names its read.
 function timedLoop(frameMs: number, roundTrips: number[]) {
   const pedal = new FakePedal();
   const polls: { sent: number; answered: number | null }[] = [];
@@ -225,6 +229,7 @@ function timedLoop(frameMs: number, roundTrips: number[]) {
       setTimeout(() => {
         inFlight -= 1;
         poll.answered = Date.now();
+        pedal.live.raw.ch1 = polls.indexOf(poll) + 1;
         resolve();
       }, trip),
     );
@@ -253,14 +258,16 @@ describe('the live loop against display frames', () => {
   const frameOf = (time: number, frameMs: number) => Math.floor(time / frameMs);
 
   it.each([
-    { name: 'answers well within a frame', frameMs: 16, trips: [4], everyFrameFresh: true },
-    { name: 'answers late in the frame', frameMs: 16, trips: [9, 14, 3], everyFrameFresh: true },
-    { name: 'answers past the next frame now and then', frameMs: 16, trips: [9, 21, 5, 27, 12], everyFrameFresh: false },
-    { name: 'answers slower than the frames', frameMs: 7, trips: [9, 11], everyFrameFresh: false },
-    { name: 'a 144 Hz display and quick answers', frameMs: 7, trips: [2, 5], everyFrameFresh: true },
+    { name: 'answers well within a frame', frameMs: 16, trips: [4], fresh: true },
+    { name: 'answers late in the frame', frameMs: 16, trips: [9, 14, 3], fresh: true },
+    { name: 'answers past the next frame now and then', frameMs: 16, trips: [9, 21, 5, 27, 12], fresh: false },
+    { name: 'answers slower than the frames', frameMs: 7, trips: [9, 11], fresh: false },
+    { name: 'a 144 Hz display and quick answers', frameMs: 7, trips: [2, 5], fresh: true },
   ])('$name: one read in flight, one per frame, the next sent as soon as both allow', async (row) => {
     const loop = timedLoop(row.frameMs, row.trips);
-    await connected(loop.pedal, { nextFrame: loop.nextFrame });
+    const { session } = await connected(loop.pedal, { nextFrame: loop.nextFrame });
+    const shown: { at: number; poll: number }[] = [];
+    session.subscribeLive(() => shown.push({ at: Date.now(), poll: session.getLive().raw.ch1 }));
     const from = loop.polls.length;
     await advance(1000);
     const polls = loop.polls.slice(from).filter((poll) => poll.answered !== null);
@@ -277,12 +284,25 @@ describe('the live loop against display frames', () => {
       expect(poll.sent).toBe(Math.max(before.answered!, nextFrameStart));
     }
 
-    if (row.everyFrameFresh) {
-      // Each frame drawn finds a value that arrived since the frame before.
-      const answered = new Set(polls.map((poll) => frameOf(poll.answered!, row.frameMs)));
-      const first = frameOf(polls[0]!.answered!, row.frameMs);
-      const last = frameOf(polls.at(-1)!.answered!, row.frameMs);
-      for (let frame = first; frame <= last; frame++) expect(answered.has(frame)).toBe(true);
+    // The view changes only at frames, at most once per 16 ms, and each time to the newest answer there is.
+    expect(shown.length).toBeGreaterThan(20);
+    const everyFrameAllowed = Math.ceil(16 / row.frameMs) * row.frameMs;
+    for (let i = 0; i < shown.length; i++) {
+      const { at, poll } = shown[i]!;
+      expect(at % row.frameMs).toBe(0);
+      // (An answer at the very time of a frame may come before or after it.)
+      const answeredBy = (time: number, orAt: boolean) =>
+        loop.polls.filter((read) => read.answered !== null && (read.answered < time || (orAt && read.answered === time))).length;
+      expect(poll).toBeGreaterThanOrEqual(answeredBy(at, false));
+      expect(poll).toBeLessThanOrEqual(answeredBy(at, true));
+      if (i === 0) continue;
+      const gap = at - shown[i - 1]!.at;
+      expect(gap).toBeGreaterThanOrEqual(16);
+      if (row.fresh) {
+        // Every frame the 16 ms allow brings a new reading, read at most one frame (and 2 ms) before.
+        expect(gap).toBe(everyFrameAllowed);
+        expect(at - loop.polls[poll - 1]!.sent).toBeLessThanOrEqual(row.frameMs + 2);
+      }
     }
   });
 

@@ -18,18 +18,18 @@ export * from './types';
 export type { CalibrationValues, ChannelIndex } from './profileEditor';
 export type { StillResults } from './stillMeasurements';
 
-function frameWithFallback(callback: () => void): () => void {
+function frameWithFallback(callback: (time?: number) => void): () => void {
   // A frame never comes while the page is hidden; the timer keeps the loop (and its loss detection) going.
   let done = false;
-  const run = () => {
+  const run = (time?: number) => {
     if (done) return;
     done = true;
     cancelAnimationFrame(frame);
     clearTimeout(timer);
-    callback();
+    callback(time ?? performance.now());
   };
   const frame = requestAnimationFrame(run);
-  const timer = setTimeout(run, HIDDEN_POLL_MS);
+  const timer = setTimeout(() => run(), HIDDEN_POLL_MS);
   return () => {
     done = true;
     cancelAnimationFrame(frame);
@@ -100,7 +100,8 @@ export class PedalSession {
         hasFocus: deps.hasFocus ?? (() => document.hasFocus()),
         nextFrame: deps.nextFrame ?? frameWithFallback,
         backgroundRate: deps.backgroundRate ?? (() => 10),
-        now: deps.now ?? (() => Date.now()),
+        // The clock of the frames' time stamps.
+        now: deps.now ?? (() => performance.now()),
       },
       () => this.#connection.pedalLost(),
     );

@@ -44,10 +44,14 @@ export class Runs {
     this.#timers.add(timer);
   }
 
-  atFrame(generation: number, nextFrame: (callback: () => void) => () => void, step: () => void): void {
-    this.#cancelFrame = nextFrame(() => {
+  atFrame(
+    generation: number,
+    nextFrame: (callback: (time?: number) => void) => () => void,
+    step: (time?: number) => void,
+  ): void {
+    this.#cancelFrame = nextFrame((time) => {
       this.#cancelFrame = null;
-      if (this.current(generation)) step();
+      if (this.current(generation)) step(time);
     });
   }
 }

@@ -59,8 +59,8 @@ export interface SessionDeps {
   appVersion: () => Promise<string>;
   isHidden?: () => boolean;
   hasFocus?: () => boolean;
-  // Calls back at the next display frame; returns a cancel function.
-  nextFrame?: (callback: () => void) => () => void;
+  // Calls back at the next display frame with its time stamp (on the clock of `now`); returns a cancel function.
+  nextFrame?: (callback: (time?: number) => void) => () => void;
   // Live-value rate while the window is not focused, in Hz (0 means every display frame).
   backgroundRate?: () => number;
   now?: () => number;
