@@ -6,14 +6,15 @@
 //   {"mark":"content"}      the interface has content (#root has children)
 //   {"mark":"first-frame"}  two animation frames later: the content has been drawn
 //   {"mark":"batch-start","command":C} / {"mark":"batch-end"}  around each timed batch of the call C
-//   {"done":{...}}          the page's own figures; the native side prints its line and quits
+//   {"done":{...}}          the page's own figures (the calls' batches, and the start-up steps on the page's
+//                           clock); the native side prints its line and quits
 // The native side takes CLOCK_MONOTONIC when a mark arrives: WebKit rounds performance.now() to a
 // millisecond, too coarse for one call, so per-call round trips are the intervals between the arrivals of
 // consecutive calls C of a batch (each call is sent as soon as the previous answer has been parsed; calls the
 // interface makes meanwhile are told apart by their text).
 (() => {
   // The harness may rewrite this line to change the amount of work.
-  const CONFIG = { settleMs: 1000, warmupBatches: 20, batches: 200, batchSize: 50 };
+  const CONFIG = { settleMs: 1000, warmupBatches: 20, batches: 200, batchSize: 50, pageCss: '' };
   const COMMAND = JSON.stringify({ cmd: "platform_info", args: {} });
 
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -51,11 +52,39 @@
   };
 
   (async () => {
+    // On the page's clock: when each start-up step was reached, to split the time from the content to the
+    // first drawn frame into the wait for the first frame to begin and the frame itself.
+    const startup = {};
+    startup.document = performance.now();
     mark({ mark: "document" });
+    if (CONFIG.pageCss) {
+      // An experiment of the harness's (--page-css): the same page with some of its look taken away.
+      const style = document.createElement("style");
+      style.textContent = CONFIG.pageCss;
+      document.head.append(style);
+    }
     await content();
+    startup.content = performance.now();
     mark({ mark: "content" });
-    await frame();
-    await frame();
+    // The program's hook notes its main thread's CPU time at these marks (the bare window ignores them).
+    mark({ mark: "phase-start", phase: "content-to-frame" });
+    // Until the first frame begins, a chain of short timers notes when it gets to run: long gaps mean the
+    // page's main thread was busy (scripts, style, layout), short ones that it sat waiting for the frame.
+    const ticks = [];
+    let ticking = true;
+    const tick = () => {
+      if (!ticking) return;
+      ticks.push(performance.now());
+      setTimeout(tick, 1);
+    };
+    setTimeout(tick, 1);
+    startup.firstFrameTime = await frame();
+    startup.firstFrameCallback = performance.now();
+    mark({ mark: "phase-end", phase: "content-to-frame" });
+    ticking = false;
+    startup.ticks = ticks;
+    startup.secondFrameTime = await frame();
+    startup.secondFrameCallback = performance.now();
     mark({ mark: "first-frame" });
 
     // Whatever the interface does on its own at start is over before the calls are timed.
@@ -70,6 +99,6 @@
     for (let i = 0; i < CONFIG.warmupBatches; i++) await batch(false);
     const batchMs = [];
     for (let i = 0; i < CONFIG.batches; i++) batchMs.push(await batch(true));
-    mark({ done: { batchSize: CONFIG.batchSize, batchMs, answer } });
+    mark({ done: { batchSize: CONFIG.batchSize, batchMs, answer, startup } });
   })();
 })();

@@ -81,8 +81,8 @@ def measuring_script(source, out_dir, args):
     """The measuring script, with the amount of work the command line asked for."""
     text = Path(source).read_text()
     config = (f"const CONFIG = {{ settleMs: {args.settle_ms}, warmupBatches: {args.warmup_batches}, "
-              f"batches: {args.batches}, batchSize: {args.batch_size} }};")
-    text, count = re.subn(r"const CONFIG = \{[^}]*\};", config, text, count=1)
+              f"batches: {args.batches}, batchSize: {args.batch_size}, pageCss: {json.dumps(args.page_css)} }};")
+    text, count = re.subn(r"const CONFIG = \{[^}]*\};", lambda _: config, text, count=1)
     if count != 1:
         fail(f"{source} has no CONFIG line to set")
     path = Path(out_dir) / "measure.js"
@@ -150,6 +150,22 @@ def percentile(values, fraction):
     return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
 
 
+def busy_before_frame(startup):
+    """From the content to the first frame, the time the page's 1 ms timers were held up by other work: each
+    gap between timer runs beyond 5 ms (a chain of timers is clamped to 4 ms) counts as busy."""
+    if "ticks" not in startup or "firstFrameCallback" not in startup:
+        return None
+    times = [startup["content"], *startup["ticks"], startup["firstFrameCallback"]]
+    return sum(max(0.0, b - a - 5.0) for a, b in zip(times, times[1:]))
+
+
+def native_busy(phase):
+    """The CPU time the window's main thread spent in a phase the page marked (the program's hook only)."""
+    if not phase or "end_main_thread_cpu_ns" not in phase or "start_main_thread_cpu_ns" not in phase:
+        return None
+    return (phase["end_main_thread_cpu_ns"] - phase["start_main_thread_cpu_ns"]) / 1e6
+
+
 def run_once(argv, env, timeout, log_file):
     """Runs one program to its report line; returns its figures."""
     started_ns = time.monotonic_ns()
@@ -197,11 +213,20 @@ def run_once(argv, env, timeout, log_file):
     def since_spawn(key):
         return (data[key] - started_ns) / 1e6 if data.get(key) else None
 
+    startup = page.get("startup") or {}
+
+    def page_interval(start, end):
+        return startup[end] - startup[start] if start in startup and end in startup else None
+
     return {
         "startup_ms": (data["first_frame_ns"] - started_ns) / 1e6,
         "setup_ms": since_spawn("attached_ns"),
         "document_ms": since_spawn("document_ns"),
         "content_ms": since_spawn("content_ns"),
+        "content_to_frame_ms": page_interval("content", "firstFrameCallback"),
+        "frame_to_frame_ms": page_interval("firstFrameCallback", "secondFrameCallback"),
+        "busy_before_frame_ms": busy_before_frame(startup),
+        "native_busy_before_frame_ms": native_busy(data.get("phases", {}).get("content-to-frame")),
         "rt_median_us": statistics.median(trips_us),
         "rt_p99_us": percentile(trips_us, 0.99),
         "calls_per_s": 1e6 / statistics.fmean(trips_us),
@@ -221,6 +246,10 @@ FIGURES = [
     ("setup_ms", "  to the web view's creation (ms)", "{:.0f}"),
     ("document_ms", "  to the page's document parsed (ms)", "{:.0f}"),
     ("content_ms", "  to the page's content (ms)", "{:.0f}"),
+    ("content_to_frame_ms", "  content to the first frame's callbacks, page clock (ms)", "{:.0f}"),
+    ("busy_before_frame_ms", "    of which the page's main thread was busy (ms)", "{:.0f}"),
+    ("native_busy_before_frame_ms", "    the program's main thread on the CPU meanwhile (ms)", "{:.0f}"),
+    ("frame_to_frame_ms", "  first frame's callbacks to the next frame's (ms)", "{:.0f}"),
     ("rt_median_us", "round trip median (µs)", "{:.0f}"),
     ("rt_p99_us", "round trip p99 (µs)", "{:.0f}"),
     ("calls_per_s", "calls per second", "{:.0f}"),
@@ -285,6 +314,9 @@ def main():
     parser.add_argument("--settle-ms", type=int, default=1000,
                         help="wait after the first frame before the calls, for the interface's own start")
     parser.add_argument("--timeout", type=float, default=180.0, help="seconds one run may take")
+    parser.add_argument("--page-css", default="",
+                        help="CSS added to the page as the measuring script starts, to see what a part of the "
+                             "look costs the first frame (both windows get it)")
     parser.add_argument("--json", help="also write every run's figures to this file")
     parser.add_argument("--keep-logs", action="store_true", help="keep the programs' output (path printed)")
     args = parser.parse_args()
