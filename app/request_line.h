@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::core {
@@ -16,6 +16,6 @@ struct Request {
 };
 
 // The request, or why the line is not one ("The line is not valid JSON", ...).
-Outcome<Request> parse_request(std::string_view line);
+Expected<Request> parse_request(std::string_view line);
 
 }  // namespace vkt::core

@@ -62,7 +62,8 @@ core::CommandResult skip_version(UpdateContext& app, const std::optional<std::st
         if (!folder) return core::CommandResult::failure(core::failed_to_lock_state());
         auto settings = read_settings(**folder);
         settings.skipped = version;
-        if (auto error = write_settings(**folder, settings)) return core::CommandResult::failure(*error);
+        if (auto written = write_settings(**folder, settings); !written)
+            return core::CommandResult::failure(written.error());
     }
     auto status = state.status();
     if (version && status.offer && status.offer->version == *version && !status.offer->security) {
@@ -79,7 +80,8 @@ core::CommandResult set_auto_download(UpdateContext& app, bool on) {
         if (!folder) return core::CommandResult::failure(core::failed_to_lock_state());
         auto settings = read_settings(**folder);
         settings.auto_download = on;
-        if (auto error = write_settings(**folder, settings)) return core::CommandResult::failure(*error);
+        if (auto written = write_settings(**folder, settings); !written)
+            return core::CommandResult::failure(written.error());
     }
     if (on && state.status().state == State::Available) (void)start_download(app, /*from_failed=*/false);
     return core::CommandResult::success(update_view(app));

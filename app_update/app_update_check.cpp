@@ -11,6 +11,7 @@
 #include "app_update/app_update_state.h"
 #include "app_update/offer.h"
 #include "app_update/update_file.h"
+#include "core/expected.h"
 #include "core/logger.h"
 #include "firmware/catalogue/catalogue.h"
 #include "firmware/rollout/release_channels.h"
@@ -92,7 +93,7 @@ void check_for_update(UpdateContext& app) {
         auto body =
             services::bounded_download(services::address_with_path(*server, "/" + std::string(channel.path)),
                                        kUpdateFileTimeLimit, kMaxUpdateFileBytes);
-        auto file = body ? read_update_file(*body) : core::Outcome<UpdateFile>::error(body.error());
+        auto file = body ? read_update_file(*body) : std::unexpected(body.error());
         if (file) {
             candidates.push_back({channel.name, std::move(*file)});
         } else {
@@ -124,7 +125,7 @@ void check_for_update(UpdateContext& app) {
         change_status(app, Status::up_to_date());
         return;
     }
-    settle_offer(app, was_ready, *offer, catalogue.ok());
+    settle_offer(app, was_ready, *offer, catalogue.has_value());
 }
 
 }  // namespace vkt::app_update

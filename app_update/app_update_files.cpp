@@ -50,8 +50,8 @@ Settings read_settings(const std::filesystem::path& folder) {
     return settings;
 }
 
-std::optional<std::string> write_settings(const std::filesystem::path& folder, const Settings& settings) {
-    if (folder.empty()) return kNoDataFolder;
+core::Expected<void> write_settings(const std::filesystem::path& folder, const Settings& settings) {
+    if (folder.empty()) return std::unexpected(kNoDataFolder);
     Json document{{"autoDownload", settings.auto_download},
                   {"skipped", settings.skipped ? Json(*settings.skipped) : Json(nullptr)}};
     return core::write_json_file(folder / kSettingsFileName, document);
@@ -74,8 +74,8 @@ PendingRead read_pending(const std::filesystem::path& folder) {
     return {PendingRead::Found::Pending, std::move(*pending)};
 }
 
-std::optional<std::string> write_pending(const std::filesystem::path& folder, const Pending& pending) {
-    if (folder.empty()) return kNoDataFolder;
+core::Expected<void> write_pending(const std::filesystem::path& folder, const Pending& pending) {
+    if (folder.empty()) return std::unexpected(kNoDataFolder);
     Json document{{"from", pending.from}, {"to", pending.to}, {"notes", pending.notes}};
     if (!pending.notes_by_version.empty()) document["notesByVersion"] = to_json(pending.notes_by_version);
     return core::write_json_file(folder / kPendingFileName, document);

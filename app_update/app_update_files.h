@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_update/update_file.h"
+#include "core/expected.h"
 
 namespace vkt::app_update {
 
@@ -30,8 +31,8 @@ struct Pending {
 // Missing, unreadable or malformed: the defaults.
 Settings read_settings(const std::filesystem::path& folder);
 // Nothing on success, else why not ("no app data folder" without a folder).
-[[nodiscard]] std::optional<std::string> write_settings(const std::filesystem::path& folder,
-                                                        const Settings& settings);
+[[nodiscard]] core::Expected<void> write_settings(const std::filesystem::path& folder,
+                                                  const Settings& settings);
 
 // What the start-up finds in pending-update.json.
 struct PendingRead {
@@ -39,8 +40,7 @@ struct PendingRead {
     Pending pending;
 };
 PendingRead read_pending(const std::filesystem::path& folder);
-[[nodiscard]] std::optional<std::string> write_pending(const std::filesystem::path& folder,
-                                                       const Pending& pending);
+[[nodiscard]] core::Expected<void> write_pending(const std::filesystem::path& folder, const Pending& pending);
 void remove_pending(const std::filesystem::path& folder);
 
 }  // namespace vkt::app_update

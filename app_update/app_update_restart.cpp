@@ -6,6 +6,7 @@
 #include "app_update/app_update_events.h"
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_state.h"
+#include "core/expected.h"
 #include "core/logger.h"
 
 namespace vkt::app_update {
@@ -49,25 +50,26 @@ core::CommandResult restart_to_update(UpdateContext& app) {
     auto offer = state.status().offer;
     Pending pending{environment.running_version, package->version, offer ? offer->notes : "",
                     offer ? offer->notes_by_version : std::vector<VersionNotes>{}};
-    if (auto error = write_pending(environment.data_folder, pending))
-        core::log::warn(kModule, "App update: couldn't note the update for the next start: {}", *error);
+    if (auto written = write_pending(environment.data_folder, pending); !written)
+        core::log::warn(kModule, "App update: couldn't note the update for the next start: {}",
+                        written.error());
     (**pedal).reset();
     pedal.reset();
 
     core::log::info(kModule, "App update: installing {}", package->version);
     auto kind = environment.kind ? environment.kind() : std::nullopt;
-    auto installed = kind ? install_package(*package, environment.install_plan(*kind))
-                          : core::Outcome<std::filesystem::path>::error(kNoPackageKind);
+    auto installed =
+        kind ? install_package(*package, environment.install_plan(*kind)) : std::unexpected(kNoPackageKind);
     if (installed) {
-        auto problem = environment.restart(*installed);
-        if (!problem) {
+        auto restarted = environment.restart(*installed);
+        if (restarted) {
             hold_off.replaced = true;
             return core::CommandResult::success();
         }
         // The new version is in place; the next start settles the pending file as installed. The package is
         // kept so that the status ("ready") stays true and a second restart can be tried.
         core::log::error(kModule, "App update: {} is installed but the app couldn't restart: {}",
-                         package->version, *problem);
+                         package->version, restarted.error());
         state.keep_package(std::move(*package));
         return core::CommandResult::failure(
             "The update is installed. Close the app and open it again to use it.");

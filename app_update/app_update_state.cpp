@@ -14,8 +14,8 @@ Environment Environment::of_this_process() {
     environment.public_key = std::string(build::kUpdaterPublicKey);
     environment.kind = [] { return detect_package_kind(); };
     environment.install_plan = install_plan_for;
-    environment.restart = [](const std::filesystem::path& program) {
-        return std::optional<std::string>(restart_into(program));
+    environment.restart = [](const std::filesystem::path& program) -> core::Expected<void> {
+        return std::unexpected(restart_into(program));
     };
     return environment;
 }

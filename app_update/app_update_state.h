@@ -19,6 +19,7 @@
 #include "app_update/app_update_status.h"
 #include "app_update/package_kind.h"
 #include "app_update/updater.h"
+#include "core/expected.h"
 #include "core/guarded.h"
 
 namespace vkt::app_update {
@@ -33,8 +34,8 @@ struct Environment {
     std::function<std::optional<PackageKind>()> kind;
     std::function<InstallPlan(PackageKind)> install_plan;
     // Starts the installed program in this process's place: the real one returns only on failure, with why;
-    // a test's stand-in answers nothing to say that it restarted.
-    std::function<std::optional<std::string>(const std::filesystem::path& program)> restart;
+    // a test's stand-in succeeds to say that it restarted.
+    std::function<core::Expected<void>(const std::filesystem::path& program)> restart;
     std::chrono::milliseconds first_check_delay = kFirstCheckDelay;
     std::chrono::milliseconds check_interval = kCheckInterval;
 

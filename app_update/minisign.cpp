@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base64.h"
+#include "core/expected.h"
 #include "core/text.h"
 
 namespace vkt::app_update {
@@ -65,8 +66,7 @@ std::optional<std::array<std::uint8_t, 64>> blake2b512(std::span<const std::uint
 
 }  // namespace
 
-core::Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
-    using Result = core::Outcome<MinisignPublicKey>;
+core::Expected<MinisignPublicKey> read_minisign_public_key(std::string_view text) {
     auto file = file_text(text);
     std::string_view key_line;
     for (auto line : lines_of(file)) {
@@ -78,26 +78,25 @@ core::Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view text)
     }
     auto bytes = core::decode_base64_strict(key_line);
     if (!bytes || bytes->size() != 42 || (*bytes)[0] != 'E' || (*bytes)[1] != 'd')
-        return Result::error("the updater key isn't a minisign public key");
+        return std::unexpected("the updater key isn't a minisign public key");
     MinisignPublicKey key;
     copy_into(key.key_id, *bytes, 2);
     copy_into(key.key, *bytes, 10);
     return key;
 }
 
-core::Outcome<MinisignSignature> read_minisign_signature(std::string_view text) {
-    using Result = core::Outcome<MinisignSignature>;
+core::Expected<MinisignSignature> read_minisign_signature(std::string_view text) {
     auto file = file_text(text);
     auto lines = lines_of(file);
     if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix))
-        return Result::error("the signature isn't a minisign signature");
+        return std::unexpected("the signature isn't a minisign signature");
     auto signature = core::decode_base64_strict(core::trim(lines[1]));
     if (!signature || signature->size() != 74 || (*signature)[0] != 'E' ||
         ((*signature)[1] != 'd' && (*signature)[1] != 'D'))
-        return Result::error("the signature line isn't a minisign Ed25519 signature");
+        return std::unexpected("the signature line isn't a minisign Ed25519 signature");
     auto global = core::decode_base64_strict(core::trim(lines[3]));
     if (!global || global->size() != 64)
-        return Result::error("the signature's global signature isn't 64 bytes");
+        return std::unexpected("the signature's global signature isn't 64 bytes");
 
     MinisignSignature result;
     result.prehashed = (*signature)[1] == 'D';

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 
 namespace vkt::app_update {
 
@@ -30,10 +30,10 @@ struct MinisignSignature {
 
 // The key from the build's text: base64 of the whole public key file (comment line and key line), or the key
 // line alone.
-core::Outcome<MinisignPublicKey> read_minisign_public_key(std::string_view text);
+core::Expected<MinisignPublicKey> read_minisign_public_key(std::string_view text);
 
 // The signature from an update file's text: base64 of the whole signature file, or the file's text itself.
-core::Outcome<MinisignSignature> read_minisign_signature(std::string_view text);
+core::Expected<MinisignSignature> read_minisign_signature(std::string_view text);
 
 // Nothing when `signature` is the key's signature over `package` and over its trusted comment; else why not.
 std::optional<std::string> minisign_refusal(const MinisignPublicKey& key, const MinisignSignature& signature,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "core/strict_json.h"
 #include "core/version.h"
@@ -25,16 +26,15 @@ std::string cut_notes(const std::string& notes) {
 }
 
 // The history as a list of versions with notes; the error is the parser's message.
-core::Outcome<std::vector<VersionNotes>> read_history(const Json& value) {
-    using Result = core::Outcome<std::vector<VersionNotes>>;
+core::Expected<std::vector<VersionNotes>> read_history(const Json& value) {
     if (value.is_null()) return std::vector<VersionNotes>{};
     if (!value.is_array())
-        return Result::error(fmt::format("invalid type: {}, expected a sequence", value.type_name()));
+        return std::unexpected(fmt::format("invalid type: {}, expected a sequence", value.type_name()));
     std::vector<VersionNotes> history;
     for (const auto& element : value) {
         JsonFields fields(element);
         VersionNotes entry{fields.text("version"), fields.text("notes")};
-        if (!fields.ok()) return Result::error(*fields.error());
+        if (!fields.ok()) return std::unexpected(*fields.error());
         entry.notes = cut_notes(entry.notes);
         history.push_back(std::move(entry));
     }
@@ -50,20 +50,19 @@ bool history_usable(const std::vector<VersionNotes>& history, const std::string&
     return names_own_version;
 }
 
-core::Outcome<std::map<std::string, PlatformEntry>> read_platforms(const Json& document) {
-    using Result = core::Outcome<std::map<std::string, PlatformEntry>>;
+core::Expected<std::map<std::string, PlatformEntry>> read_platforms(const Json& document) {
     if (!document.is_object())
-        return Result::error(fmt::format("invalid type: {}, expected an object", document.type_name()));
+        return std::unexpected(fmt::format("invalid type: {}, expected an object", document.type_name()));
     auto found = document.find("platforms");
-    if (found == document.end()) return Result::error("missing field `platforms`");
+    if (found == document.end()) return std::unexpected("missing field `platforms`");
     if (!found->is_object())
-        return Result::error(
+        return std::unexpected(
             fmt::format("invalid type for field `platforms`: {}, expected a map", found->type_name()));
     std::map<std::string, PlatformEntry> platforms;
     for (const auto& [key, value] : found->items()) {
         JsonFields fields(value);
         PlatformEntry entry{fields.text("signature"), fields.text("url")};
-        if (!fields.ok()) return Result::error(fmt::format("platform `{}`: {}", key, *fields.error()));
+        if (!fields.ok()) return std::unexpected(fmt::format("platform `{}`: {}", key, *fields.error()));
         platforms.emplace(key, std::move(entry));
     }
     return platforms;
@@ -92,12 +91,11 @@ std::optional<std::string> package_file_name(std::string_view url) {
     return std::string(name);
 }
 
-core::Outcome<UpdateFile> read_update_file(std::string_view body) {
-    using Result = core::Outcome<UpdateFile>;
-    if (body.size() > kMaxUpdateFileBytes) return Result::error("the update file is too large");
+core::Expected<UpdateFile> read_update_file(std::string_view body) {
+    if (body.size() > kMaxUpdateFileBytes) return std::unexpected("the update file is too large");
 
     auto invalid = [](const std::string& message) {
-        return Result::error(fmt::format("the update file isn't valid: {}", message));
+        return std::unexpected(fmt::format("the update file isn't valid: {}", message));
     };
     auto document = firmware::parse_strict_json(body);
     if (!document) return invalid(document.error());
@@ -114,10 +112,10 @@ core::Outcome<UpdateFile> read_update_file(std::string_view body) {
     file.platforms = std::move(*platforms);
 
     if (!core::is_valid_version(file.version))
-        return Result::error(fmt::format("the update file has version \"{}\"", file.version));
-    if (file.platforms.empty()) return Result::error("the update file names no installer");
+        return std::unexpected(fmt::format("the update file has version \"{}\"", file.version));
+    if (file.platforms.empty()) return std::unexpected("the update file names no installer");
     for (const auto& [key, entry] : file.platforms)
-        if (auto problem = platform_problem(key, entry)) return Result::error(*problem);
+        if (auto problem = platform_problem(key, entry)) return std::unexpected(*problem);
 
     file.notes = cut_notes(file.notes);
     auto read = read_history(history);

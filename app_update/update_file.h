@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::app_update {
@@ -41,7 +41,7 @@ struct UpdateFile {
 
 // The file in `body`, or the message of the first rule it breaks. History problems are warnings (logged),
 // never a failure.
-core::Outcome<UpdateFile> read_update_file(std::string_view body);
+core::Expected<UpdateFile> read_update_file(std::string_view body);
 
 // The package's file name: the address's last path segment, when it is one this program can save.
 std::optional<std::string> package_file_name(std::string_view url);

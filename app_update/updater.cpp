@@ -7,6 +7,7 @@
 
 #include "app_update/minisign.h"
 #include "app_update/update_file.h"
+#include "core/expected.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "services/net/server.h"
@@ -18,14 +19,13 @@ bool updater_key_configured(std::string_view key_text) {
     return !key.empty() && key != kNoUpdaterKey;
 }
 
-core::Outcome<std::optional<AvailableUpdate>> check_channel(const std::string& address,
-                                                            std::string_view current_version,
-                                                            PackageKind kind) {
-    using Result = core::Outcome<std::optional<AvailableUpdate>>;
+core::Expected<std::optional<AvailableUpdate>> check_channel(const std::string& address,
+                                                             std::string_view current_version,
+                                                             PackageKind kind) {
     auto body = services::bounded_download(address, kUpdateFileTimeLimit, kMaxUpdateFileBytes);
-    if (!body) return Result::error(body.error());
+    if (!body) return std::unexpected(body.error());
     auto file = read_update_file(*body);
-    if (!file) return Result::error(file.error());
+    if (!file) return std::unexpected(file.error());
     if (!core::is_newer_version(file->version, current_version)) return std::optional<AvailableUpdate>();
     auto platform = file->platforms.find(std::string(platform_key(kind)));
     if (platform == file->platforms.end()) return std::optional<AvailableUpdate>();

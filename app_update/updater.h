@@ -15,7 +15,7 @@
 
 #include "app_update/package_kind.h"
 #include "core/child_process.h"
-#include "core/command_result.h"
+#include "core/expected.h"
 
 namespace vkt::app_update {
 
@@ -39,9 +39,9 @@ struct AvailableUpdate {
 // The channel's update file at `address`: its version with the package for `kind` when that version is newer
 // than `current_version`; nothing inside when it offers no such update. Errors: the download's and the update
 // file's messages.
-core::Outcome<std::optional<AvailableUpdate>> check_channel(const std::string& address,
-                                                            std::string_view current_version,
-                                                            PackageKind kind);
+core::Expected<std::optional<AvailableUpdate>> check_channel(const std::string& address,
+                                                             std::string_view current_version,
+                                                             PackageKind kind);
 
 // A package whose signature passed.
 struct VerifiedPackage {
@@ -93,7 +93,8 @@ struct InstallPlan {
 InstallPlan install_plan_for(PackageKind kind);
 
 // Installs the package; the program to start in its place, or why it failed.
-core::Outcome<std::filesystem::path> install_package(const VerifiedPackage& package, const InstallPlan& plan);
+core::Expected<std::filesystem::path> install_package(const VerifiedPackage& package,
+                                                      const InstallPlan& plan);
 
 // Replaces this process by `program` with the same arguments; returns only on failure, with why.
 std::string restart_into(const std::filesystem::path& program);

@@ -14,6 +14,7 @@
 
 #include "app_update/package_installer.h"
 #include "app_update/updater.h"
+#include "core/expected.h"
 #include "core/file_write.h"
 #include "core/logger.h"
 #include "core/sealed_copy.h"
@@ -33,10 +34,9 @@ std::string errno_text(int code) {
 
 // The new AppImage is written beside the running one and renamed over it, so that the file at the AppImage's
 // path is always a whole program: the old one until the rename, the new one after.
-core::Outcome<std::filesystem::path> install_appimage(const VerifiedPackage& package,
-                                                      const std::filesystem::path& appimage) {
-    using Result = core::Outcome<std::filesystem::path>;
-    if (appimage.empty()) return Result::error("APPIMAGE doesn't name the running AppImage");
+core::Expected<std::filesystem::path> install_appimage(const VerifiedPackage& package,
+                                                       const std::filesystem::path& appimage) {
+    if (appimage.empty()) return std::unexpected("APPIMAGE doesn't name the running AppImage");
     std::error_code error;
     auto target = std::filesystem::weakly_canonical(appimage, error);
     if (error) target = appimage;
@@ -48,15 +48,15 @@ core::Outcome<std::filesystem::path> install_appimage(const VerifiedPackage& pac
     temporary_name.insert(0, 1, '.');
     temporary_name += ".update";
     auto temporary = target.parent_path() / temporary_name;
-    if (auto problem = core::write_whole_file(temporary, package.bytes, mode)) {
+    if (auto written = core::write_whole_file(temporary, package.bytes, mode); !written) {
         std::filesystem::remove(temporary, error);
-        return Result::error(*problem);
+        return std::unexpected(written.error());
     }
     std::filesystem::rename(temporary, target, error);
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return Result::error(fmt::format("could not replace {}: {}", target.string(), error.message()));
+        return std::unexpected(fmt::format("could not replace {}: {}", target.string(), error.message()));
     }
     return target;
 }
@@ -64,23 +64,22 @@ core::Outcome<std::filesystem::path> install_appimage(const VerifiedPackage& pac
 // The package goes to the installer as bytes on its standard input with their SHA-256 beside them; the
 // installer keeps them where only root can write and checks them there. No file of this user's stands between
 // the signature check and the install, so none can be swapped in between.
-core::Outcome<std::filesystem::path> install_with_package_tool(const VerifiedPackage& package,
-                                                               const InstallPlan& plan) {
-    using Result = core::Outcome<std::filesystem::path>;
+core::Expected<std::filesystem::path> install_with_package_tool(const VerifiedPackage& package,
+                                                                const InstallPlan& plan) {
     if (plan.installer.empty())
-        return Result::error("the package installer wasn't found: " + plan.installer_missing);
+        return std::unexpected("the package installer wasn't found: " + plan.installer_missing);
     // pkexec answers a missing program with its code for a refused password: say what is missing instead.
     if (::access(plan.installer.c_str(), X_OK) != 0)
-        return Result::error(fmt::format("the package installer {} can't be run: {}", plan.installer.string(),
-                                         errno_text(errno)));
+        return std::unexpected(fmt::format("the package installer {} can't be run: {}",
+                                           plan.installer.string(), errno_text(errno)));
     const std::string kind = plan.kind == PackageKind::Deb ? "deb" : "rpm";
     auto ran =
         plan.run({"pkexec", plan.installer.string(), kind, core::sha256_hex(package.bytes)}, package.bytes);
-    if (ran.start_error) return Result::error(ran.start_error->text);
+    if (ran.start_error) return std::unexpected(ran.start_error->text);
     if (ran.exit_code == 0) return plan.program;
     // pkexec's own codes: the administrator did not authorise it.
     if (ran.exit_code == 126 || ran.exit_code == 127)
-        return Result::error("the administrator password wasn't given");
+        return std::unexpected("the administrator password wasn't given");
     std::string_view detail = ran.standard_error;
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.remove_suffix(1);
     if (auto line_start = detail.rfind('\n'); line_start != std::string_view::npos)
@@ -97,8 +96,8 @@ core::Outcome<std::filesystem::path> install_with_package_tool(const VerifiedPac
         detail.remove_prefix(installer_name.size() + 2);
     std::string ended = ran.exit_code ? fmt::format("ended with code {}", *ran.exit_code)
                                       : fmt::format("was ended by signal {}", ran.signal.value_or(0));
-    return Result::error(detail.empty() ? fmt::format("{} {}", name, ended)
-                                        : fmt::format("{} {}: {}", name, ended, detail));
+    return std::unexpected(detail.empty() ? fmt::format("{} {}", name, ended)
+                                          : fmt::format("{} {}: {}", name, ended, detail));
 }
 
 // This program's own file; after a package upgrade the kernel names the replaced file "... (deleted)", and
@@ -152,8 +151,8 @@ InstallPlan install_plan_for(PackageKind kind) {
     return plan;
 }
 
-core::Outcome<std::filesystem::path> install_package(const VerifiedPackage& package,
-                                                     const InstallPlan& plan) {
+core::Expected<std::filesystem::path> install_package(const VerifiedPackage& package,
+                                                      const InstallPlan& plan) {
     switch (plan.kind) {
         case PackageKind::AppImage:
             return install_appimage(package, plan.appimage);
@@ -163,7 +162,7 @@ core::Outcome<std::filesystem::path> install_package(const VerifiedPackage& pack
         case PackageKind::Nsis:
             break;
     }
-    return core::Outcome<std::filesystem::path>::error("this package kind isn't installed on Linux");
+    return std::unexpected("this package kind isn't installed on Linux");
 }
 
 std::string restart_into(const std::filesystem::path& program) {

@@ -28,31 +28,4 @@ class CommandResult {
     Json value_;
 };
 
-// A value or an error text: what the pedal link and the services hand each other before it becomes a
-// command's answer.
-template <typename T>
-class Outcome {
-  public:
-    Outcome(T value) : value_(std::move(value)), ok_(true) {}  // NOLINT(google-explicit-constructor)
-    // NOLINTNEXTLINE(performance-unnecessary-value-param): clang-tidy 14 misses the move into the member.
-    static Outcome error(std::string message) {
-        Outcome out;
-        out.error_ = std::move(message);
-        return out;
-    }
-    bool ok() const { return ok_; }
-    explicit operator bool() const { return ok_; }
-    T& value() { return value_; }
-    const T& value() const { return value_; }
-    T& operator*() { return value_; }
-    T* operator->() { return &value_; }
-    const std::string& error() const { return error_; }
-
-  private:
-    Outcome() = default;  // NOLINT(bugprone-exception-escape): a T that throws when made empty is not used
-    T value_{};
-    std::string error_;
-    bool ok_ = false;
-};
-
 }  // namespace vkt::core

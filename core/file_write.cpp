@@ -23,27 +23,27 @@ WriteFailure failure(std::string_view step, const std::filesystem::path& path, s
     return WriteFailure{std::move(why), std::move(message)};
 }
 
-std::optional<std::string> message_of(const std::optional<WriteFailure>& failed) {
-    if (!failed) return std::nullopt;
-    return failed->message;
+Expected<void> message_of(const std::expected<void, WriteFailure>& done) {
+    if (done) return {};
+    return std::unexpected(done.error().message);
 }
 
 // A rename is only on the disk once the folder that holds the name is.
-std::optional<WriteFailure> flush_folder(const std::filesystem::path& path) {
+std::expected<void, WriteFailure> flush_folder(const std::filesystem::path& path) {
     auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return failure("could not finish", folder, reason(errno));
+    if (fd < 0) return std::unexpected(failure("could not finish", folder, reason(errno)));
     int result = ::fsync(fd);
     int code = errno;
     ::close(fd);
-    if (result != 0) return failure("could not finish", folder, reason(code));
-    return std::nullopt;
+    if (result != 0) return std::unexpected(failure("could not finish", folder, reason(code)));
+    return {};
 }
 
-std::optional<WriteFailure> write_whole(const std::filesystem::path& path, std::string_view bytes,
-                                        mode_t mode) {
+std::expected<void, WriteFailure> write_whole(const std::filesystem::path& path, std::string_view bytes,
+                                              mode_t mode) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return failure("could not write", path, reason(errno));
+    if (fd < 0) return std::unexpected(failure("could not write", path, reason(errno)));
     std::size_t written = 0;
     while (written < bytes.size()) {
         auto count = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -51,26 +51,26 @@ std::optional<WriteFailure> write_whole(const std::filesystem::path& path, std::
         if (count <= 0) {
             int code = count < 0 ? errno : EIO;
             ::close(fd);
-            return failure("could not write", path, reason(code));
+            return std::unexpected(failure("could not write", path, reason(code)));
         }
         written += static_cast<std::size_t>(count);
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
         int code = errno;
         ::close(fd);
-        return failure("could not finish", path, reason(code));
+        return std::unexpected(failure("could not finish", path, reason(code)));
     }
     // A full disk may show itself only when the file is closed.
-    if (::close(fd) != 0) return failure("could not finish", path, reason(errno));
-    return std::nullopt;
+    if (::close(fd) != 0) return std::unexpected(failure("could not finish", path, reason(errno)));
+    return {};
 }
 
-std::optional<WriteFailure> replace_through(const std::filesystem::path& path, std::string_view bytes,
-                                            const std::filesystem::path& temporary, mode_t mode) {
+std::expected<void, WriteFailure> replace_through(const std::filesystem::path& path, std::string_view bytes,
+                                                  const std::filesystem::path& temporary, mode_t mode) {
     std::error_code ignored;
-    if (auto problem = write_whole(temporary, bytes, mode)) {
+    if (auto written = write_whole(temporary, bytes, mode); !written) {
         std::filesystem::remove(temporary, ignored);
-        return problem;
+        return written;
     }
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
@@ -78,17 +78,17 @@ std::optional<WriteFailure> replace_through(const std::filesystem::path& path, s
         std::filesystem::remove(temporary, ignored);
         auto message = fmt::format("could not rename {} to {}: {}", temporary.string(),
                                    path.filename().string(), error.message());
-        return WriteFailure{error.message(), std::move(message)};
+        return std::unexpected(WriteFailure{error.message(), std::move(message)});
     }
     return flush_folder(path);
 }
 
-std::optional<WriteFailure> replace_beside(const std::filesystem::path& path, std::string_view bytes,
-                                           mode_t mode) {
+std::expected<void, WriteFailure> replace_beside(const std::filesystem::path& path, std::string_view bytes,
+                                                 mode_t mode) {
     auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return failure("could not write", path, reason(errno));
+    if (fd < 0) return std::unexpected(failure("could not write", path, reason(errno)));
     ::close(fd);
     return replace_through(path, bytes, pattern, mode);
 }
@@ -106,27 +106,26 @@ mode_t current_umask() {
 
 }  // namespace
 
-std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
-                                            mode_t mode) {
+Expected<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
     return message_of(write_whole(path, bytes, mode));
 }
 
-std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                                        const std::filesystem::path& temporary, mode_t mode) {
+Expected<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                            const std::filesystem::path& temporary, mode_t mode) {
     return message_of(replace_through(path, bytes, temporary, mode));
 }
 
-std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                                        mode_t mode) {
+Expected<void> replace_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
     return message_of(replace_beside(path, bytes, mode));
 }
 
-std::optional<WriteFailure> replace_users_file(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, WriteFailure> replace_users_file(const std::filesystem::path& path,
+                                                     std::string_view bytes) {
     std::error_code error;
     auto target = path;
     if (std::filesystem::is_symlink(path, error) && std::filesystem::exists(path, error)) {
         target = std::filesystem::canonical(path, error);
-        if (error) return failure("could not write", path, error.message());
+        if (error) return std::unexpected(failure("could not write", path, error.message()));
     }
     struct stat old {};
     mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~current_umask());

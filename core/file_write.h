@@ -6,27 +6,27 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/expected.h"
 
 namespace vkt::core {
 
 // Creates or truncates `path` with `mode` (the umask does not narrow it) and writes all of `bytes`. The
 // error names the file: "could not write {path}: {reason}" or "could not finish {path}: {reason}".
-std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
-                                            mode_t mode = 0644);
+Expected<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                                mode_t mode = 0644);
 
 // Writes `bytes` to `temporary` and renames it over `path`, then flushes the folder so that the rename itself
 // survives a power cut; on a failure the temporary file is removed and the old file stays. Errors as above,
 // or "could not rename {temporary} to {file name}: {reason}".
-std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                                        const std::filesystem::path& temporary, mode_t mode = 0644);
+Expected<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                            const std::filesystem::path& temporary, mode_t mode = 0644);
 
 // The same with a temporary file of a name nobody else uses, beside `path`: for files at a place the user
 // chose, where "NAME.tmp" may be a file of theirs.
-std::optional<std::string> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                                        mode_t mode = 0644);
+Expected<void> replace_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode = 0644);
 
 // Why a write failed: the system's reason alone ("No space left on device"), for messages that name the
 // file their own way, and the sentence above that names the file and the step.
@@ -38,6 +38,7 @@ struct WriteFailure {
 // Replaces a file the user picked as an editor would: the file keeps its permissions (a new one gets those
 // the umask leaves of 0666, as a plain create would), a symbolic link stays and the file it names is
 // replaced, and the temporary file has a name nobody else uses.
-std::optional<WriteFailure> replace_users_file(const std::filesystem::path& path, std::string_view bytes);
+std::expected<void, WriteFailure> replace_users_file(const std::filesystem::path& path,
+                                                     std::string_view bytes);
 
 }  // namespace vkt::core

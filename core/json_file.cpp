@@ -29,13 +29,13 @@ std::optional<Json> read_json_file(const std::filesystem::path& file) {
     return std::move(*document);
 }
 
-std::optional<std::string> write_json_file(const std::filesystem::path& file, const Json& document,
-                                           int indent) {
+Expected<void> write_json_file(const std::filesystem::path& file, const Json& document, int indent) {
     std::error_code error;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), error);
         if (error)
-            return fmt::format("could not create {}: {}", file.parent_path().string(), error.message());
+            return std::unexpected(
+                fmt::format("could not create {}: {}", file.parent_path().string(), error.message()));
     }
     auto temporary = file;
     temporary += ".tmp";

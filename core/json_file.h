@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::core {
@@ -16,7 +17,7 @@ std::optional<Json> read_json_file(const std::filesystem::path& file);
 // Writes `document` to "<file>.tmp" (creating the folder and its parents) and renames it over `file`:
 // compact JSON, or indented by `indent` blanks a level when it is 0 or more. Nothing on success, else why it
 // failed.
-[[nodiscard]] std::optional<std::string> write_json_file(const std::filesystem::path& file,
-                                                         const Json& document, int indent = -1);
+[[nodiscard]] Expected<void> write_json_file(const std::filesystem::path& file, const Json& document,
+                                             int indent = -1);
 
 }  // namespace vkt::core

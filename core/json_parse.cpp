@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
+
 namespace vkt::core {
 
 std::optional<std::string> json_shape_problem(std::string_view text) {
@@ -57,12 +59,12 @@ std::string json_parser_message(const std::exception& error) {
     return std::string(text);
 }
 
-Outcome<Json> parse_json(std::string_view text) {
-    if (auto problem = json_shape_problem(text)) return Outcome<Json>::error(std::move(*problem));
+Expected<Json> parse_json(std::string_view text) {
+    if (auto problem = json_shape_problem(text)) return std::unexpected(std::move(*problem));
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {
-        return Outcome<Json>::error(json_parser_message(error));
+        return std::unexpected(json_parser_message(error));
     }
 }
 

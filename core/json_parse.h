@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::core {
@@ -32,6 +32,6 @@ inline constexpr std::size_t kMostJsonMembers = 10000;
 std::optional<std::string> json_shape_problem(std::string_view text);
 
 // The JSON value of `text`, or the parser's message (the shape problem first).
-Outcome<Json> parse_json(std::string_view text);
+Expected<Json> parse_json(std::string_view text);
 
 }  // namespace vkt::core

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 
 namespace vkt::core {
 
@@ -24,7 +24,7 @@ class SealedCopy {
     std::string path() const;
 
     // `name` only labels the copy (it shows in /proc); errors are the system's text.
-    static Outcome<SealedCopy> make(const std::string& name, std::string_view bytes);
+    static Expected<SealedCopy> make(const std::string& name, std::string_view bytes);
 
   private:
     explicit SealedCopy(int fd) : fd_(fd) {}

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/json_parse.h"
 
 namespace vkt::firmware {
@@ -42,8 +43,8 @@ std::string_view type_name(const Json& value) {
 
 }  // namespace
 
-core::Outcome<Json> parse_strict_json(std::string_view text) {
-    if (auto problem = core::json_shape_problem(text)) return core::Outcome<Json>::error(std::move(*problem));
+core::Expected<Json> parse_strict_json(std::string_view text) {
+    if (auto problem = core::json_shape_problem(text)) return std::unexpected(std::move(*problem));
     // The member names of each object being read, innermost last.
     std::vector<std::set<std::string>> open_objects;
     auto refuse_repeats = [&](int, Json::parse_event_t event, Json& parsed) {
@@ -67,9 +68,9 @@ core::Outcome<Json> parse_strict_json(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end(), refuse_repeats);
     } catch (const RepeatedMember& repeated) {
-        return core::Outcome<Json>::error(fmt::format("repeated member `{}`", repeated.key));
+        return std::unexpected(fmt::format("repeated member `{}`", repeated.key));
     } catch (const Json::exception& error) {
-        return core::Outcome<Json>::error(core::json_parser_message(error));
+        return std::unexpected(core::json_parser_message(error));
     }
 }
 

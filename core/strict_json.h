@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::firmware {
 
 // The document in `text`; the error is the parser's message, "repeated member `NAME`" for an object that
 // names a member twice (anywhere in the document), or the shape problem (json_parse.h).
-core::Outcome<Json> parse_strict_json(std::string_view text);
+core::Expected<Json> parse_strict_json(std::string_view text);
 
 // Reads the members of one object. The first problem met is kept (`error()`) and later reads answer empty
 // values, so that a reader reads every member and then checks once.

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "core/sha256.h"
 #include "core/text.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kModule = "firmware";
 
 // Writes next to `path` and renames, so that a half-written image never takes the place of a whole one.
-std::optional<std::string> save_file(const std::filesystem::path& path, std::string_view body) {
+core::Expected<void> save_file(const std::filesystem::path& path, std::string_view body) {
     auto temporary = path;
     temporary += ".tmp";
     errno = 0;
@@ -30,7 +31,7 @@ std::optional<std::string> save_file(const std::filesystem::path& path, std::str
             std::string reason = std::generic_category().message(errno != 0 ? errno : EIO);
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            return reason;
+            return std::unexpected(reason);
         }
     }
     std::error_code error;
@@ -38,9 +39,9 @@ std::optional<std::string> save_file(const std::filesystem::path& path, std::str
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return error.message();
+        return std::unexpected(error.message());
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -49,26 +50,24 @@ std::string firmware_file_name(const CatalogueEntry& entry) {
     return fmt::format("vektorik-pedal-{}-{}.bin", entry.version, entry.sha256.substr(0, 12));
 }
 
-core::Outcome<ImageInfo> check_firmware_body(const CatalogueEntry& entry, std::string_view body) {
-    using Result = core::Outcome<ImageInfo>;
+core::Expected<ImageInfo> check_firmware_body(const CatalogueEntry& entry, std::string_view body) {
     if (body.size() != entry.size)
-        return Result::error(fmt::format("{} bytes instead of {}", body.size(), entry.size));
+        return std::unexpected(fmt::format("{} bytes instead of {}", body.size(), entry.size));
     if (core::sha256_hex(body) != entry.sha256)
-        return Result::error("its SHA-256 doesn't match the firmware list");
+        return std::unexpected("its SHA-256 doesn't match the firmware list");
     auto image = inspect_image(core::bytes_of(body));
-    if (!image) return Result::error(image.error());
+    if (!image) return std::unexpected(image.error());
     if (image->version != entry.version)
-        return Result::error(fmt::format("the image says it is {}", image->version));
+        return std::unexpected(fmt::format("the image says it is {}", image->version));
     return image;
 }
 
-core::Outcome<DownloadedFirmware> download_firmware(FirmwareState& state, std::string_view sha256,
-                                                    const FirmwareProgress& progress,
-                                                    const std::filesystem::path& cache_folder) {
-    using Result = core::Outcome<DownloadedFirmware>;
+core::Expected<DownloadedFirmware> download_firmware(FirmwareState& state, std::string_view sha256,
+                                                     const FirmwareProgress& progress,
+                                                     const std::filesystem::path& cache_folder) {
     auto offered = state.find_offered(sha256);
-    if (!offered) return Result::error(offered.error());
-    if (!*offered) return Result::error("That firmware isn't in the firmware list");
+    if (!offered) return std::unexpected(offered.error());
+    if (!*offered) return std::unexpected("That firmware isn't in the firmware list");
     const CatalogueEntry entry = std::move(**offered);
 
     core::log::info(kModule, "Downloading firmware {} from {}", entry.version, entry.url);
@@ -78,28 +77,30 @@ core::Outcome<DownloadedFirmware> download_firmware(FirmwareState& state, std::s
                                            });
     if (!body) {
         core::log::error(kModule, "Firmware {} download failed: {}", entry.version, body.error());
-        return Result::error(body.error());
+        return std::unexpected(body.error());
     }
 
     auto image = check_firmware_body(entry, *body);
     if (!image) {
         core::log::error(kModule, "Firmware {} download rejected: {}", entry.version, image.error());
-        return Result::error(
+        return std::unexpected(
             fmt::format("The downloaded firmware {} is not usable: {}", entry.version, image.error()));
     }
 
-    if (cache_folder.empty()) return Result::error("No cache folder: the per-user cache folder is not known");
+    if (cache_folder.empty())
+        return std::unexpected("No cache folder: the per-user cache folder is not known");
     auto folder = cache_folder / "firmware";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return Result::error(fmt::format("Could not create {}: {}", folder.string(), error.message()));
+    if (error)
+        return std::unexpected(fmt::format("Could not create {}: {}", folder.string(), error.message()));
 
     auto path = folder / firmware_file_name(entry);
-    if (auto failure = save_file(path, *body))
-        return Result::error(fmt::format("Could not save {}: {}", path.string(), *failure));
+    if (auto saved = save_file(path, *body); !saved)
+        return std::unexpected(fmt::format("Could not save {}: {}", path.string(), saved.error()));
     core::log::info(kModule, "Firmware {} verified and saved to {}", entry.version, path.string());
 
-    if (!state.record_verified(path, *image)) return Result::error(core::failed_to_lock_state());
+    if (!state.record_verified(path, *image)) return std::unexpected(core::failed_to_lock_state());
     return DownloadedFirmware{path, std::move(*image)};
 }
 

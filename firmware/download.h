@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/paths.h"
 #include "firmware/catalogue/catalogue_payload.h"
 #include "firmware/firmware_state.h"
@@ -32,13 +32,13 @@ struct DownloadedFirmware {
 using FirmwareProgress = std::function<void(std::size_t received, std::uint64_t total)>;
 
 // The whole download of the offered entry with this sha256 (any letter case), saved below `cache_folder`.
-core::Outcome<DownloadedFirmware> download_firmware(
+core::Expected<DownloadedFirmware> download_firmware(
     FirmwareState& state, std::string_view sha256, const FirmwareProgress& progress,
     const std::filesystem::path& cache_folder = core::cache_dir());
 
 // The checks of a downloaded body against its entry, in order: the image info when the body is usable, else
 // the reason (the first problem).
-core::Outcome<ImageInfo> check_firmware_body(const CatalogueEntry& entry, std::string_view body);
+core::Expected<ImageInfo> check_firmware_body(const CatalogueEntry& entry, std::string_view body);
 
 // The result object: `path` and `image`.
 Json to_json(const DownloadedFirmware& downloaded);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/expected.h"
 #include "core/sha256.h"
 #include "core/text.h"
 
@@ -19,10 +20,10 @@ bool FirmwareState::set_offered(std::vector<CatalogueEntry> entries) {
     return true;
 }
 
-core::Outcome<std::optional<CatalogueEntry>> FirmwareState::find_offered(std::string_view sha256) {
-    using Result = core::Outcome<std::optional<CatalogueEntry>>;
+core::Expected<std::optional<CatalogueEntry>> FirmwareState::find_offered(std::string_view sha256) {
+    using Result = core::Expected<std::optional<CatalogueEntry>>;
     auto data = data_.lock();
-    if (!data) return Result::error(core::failed_to_lock_state());
+    if (!data) return std::unexpected(core::failed_to_lock_state());
     const auto& offered = (*data)->offered;
     auto found = std::find_if(offered.begin(), offered.end(), [&](const CatalogueEntry& entry) {
         return core::equal_ignoring_ascii_case(entry.sha256, sha256);
@@ -37,10 +38,10 @@ bool FirmwareState::record_verified(const std::filesystem::path& path, ImageInfo
     return true;
 }
 
-core::Outcome<std::optional<ImageInfo>> FirmwareState::verified_image(const std::filesystem::path& path) {
-    using Result = core::Outcome<std::optional<ImageInfo>>;
+core::Expected<std::optional<ImageInfo>> FirmwareState::verified_image(const std::filesystem::path& path) {
+    using Result = core::Expected<std::optional<ImageInfo>>;
     auto data = data_.lock();
-    if (!data) return Result::error(core::failed_to_lock_state());
+    if (!data) return std::unexpected(core::failed_to_lock_state());
     const auto& verified = (*data)->verified;
     auto found = verified.find(path.string());
     return Result(found == verified.end() ? std::nullopt : std::optional(found->second));

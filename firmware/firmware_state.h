@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/guarded.h"
 #include "firmware/catalogue/catalogue_payload.h"
 #include "firmware/image/firmware_image.h"
@@ -22,13 +22,13 @@ class FirmwareState {
     // Replaces the offered entries. False when the lock cannot be taken.
     [[nodiscard]] bool set_offered(std::vector<CatalogueEntry> entries);
     // A copy of the first offered entry with this sha256 (any letter case); nothing inside when none.
-    core::Outcome<std::optional<CatalogueEntry>> find_offered(std::string_view sha256);
+    core::Expected<std::optional<CatalogueEntry>> find_offered(std::string_view sha256);
 
     // Adds or replaces the image info of a saved, verified file. False when the lock cannot be taken.
     [[nodiscard]] bool record_verified(const std::filesystem::path& path, ImageInfo image);
     // A copy of the image info recorded for exactly this path; nothing inside when the path was never
     // verified.
-    core::Outcome<std::optional<ImageInfo>> verified_image(const std::filesystem::path& path);
+    core::Expected<std::optional<ImageInfo>> verified_image(const std::filesystem::path& path);
 
   private:
     struct Data {

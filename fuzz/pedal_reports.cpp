@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/expected.h"
 #include "core/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "pedal/protocol.h"
@@ -15,7 +16,7 @@ namespace {
 
 // An answer as the HID layer hands it over: the whole feature buffer, the pedal's bytes at its start.
 GetResult answer_from(FuzzedDataProvider& input) {
-    if (input.ConsumeBool()) return GetResult::error(input.ConsumeRandomLengthString(64));
+    if (input.ConsumeBool()) return std::unexpected(input.ConsumeRandomLengthString(64));
     FeatureAnswer answer;
     answer.count = input.ConsumeIntegralInRange<std::size_t>(0, answer.buffer_size);
     auto bytes = input.ConsumeBytes<std::uint8_t>(answer.count);

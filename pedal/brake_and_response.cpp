@@ -1,5 +1,6 @@
 #include "pedal/brake_and_response.h"
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "pedal/pedal_command.h"
 #include "pedal/records_json.h"
@@ -12,7 +13,7 @@ using namespace protocol;
 constexpr const char* kModule = "hid_service";
 
 // Encodes, sends, and answers `saved`; every failure after the prologue is logged with its text.
-core::CommandResult store(const core::Outcome<Bytes>& report, PedalLink& link, const char* send_failed,
+core::CommandResult store(const core::Expected<Bytes>& report, PedalLink& link, const char* send_failed,
                           const char* saved) {
     if (!report) return fail_logged(kModule, report.error());
     auto sent = send_report_with_retry(link.device, report.value(), link.sleep);
@@ -21,7 +22,7 @@ core::CommandResult store(const core::Outcome<Bytes>& report, PedalLink& link, c
 }
 
 template <typename T>
-core::CommandResult answer(const core::Outcome<T>& decoded) {
+core::CommandResult answer(const core::Expected<T>& decoded) {
     if (!decoded) return core::CommandResult::failure(decoded.error());
     return core::CommandResult::success(to_json(decoded.value()));
 }

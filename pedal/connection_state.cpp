@@ -1,18 +1,20 @@
 #include "pedal/connection_state.h"
 
+#include "core/expected.h"
+
 namespace vkt::pedal {
 
-core::Outcome<bool> ConnectionState::begin_firmware_update() {
+core::Expected<bool> ConnectionState::begin_firmware_update() {
     auto expected = Owner::Nobody;
     if (!owner_.compare_exchange_strong(expected, Owner::FirmwareUpdate)) {
         bool restarting = expected == Owner::AppRestart;
-        return core::Outcome<bool>::error(
+        return std::unexpected(
             std::string(restarting ? kAppUpdateRestarting : kFirmwareUpdateAlreadyRunning));
     }
     auto access = device_.lock();
     if (!access) {
         end_firmware_update();
-        return core::Outcome<bool>::error("Failed to lock the device");
+        return std::unexpected("Failed to lock the device");
     }
     (*access)->reset();
     return true;

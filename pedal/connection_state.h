@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/guarded.h"
 #include "pedal/device.h"
 #include "pedal/hid_backend.h"
@@ -43,7 +43,7 @@ class ConnectionState {
     // The firmware update's hand-over: sets the flag (compare-and-set), takes the lock, closes the handle.
     // Errors: "A firmware update is already running"; kAppUpdateRestarting; "Failed to lock the device" (the
     // flag is cleared).
-    core::Outcome<bool> begin_firmware_update();
+    core::Expected<bool> begin_firmware_update();
     // Clears the flag when the firmware update has ended, whatever its outcome.
     void end_firmware_update() { release(Owner::FirmwareUpdate); }
 

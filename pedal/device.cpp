@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/logger.h"
 
 namespace vkt::pedal {
@@ -13,11 +14,10 @@ constexpr std::chrono::milliseconds kResendWaits[] = {
     std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
 constexpr int kLastChanceTimeoutMs = 4;
 
-core::Outcome<std::size_t> send_once(HidDevice& device, std::span<const std::uint8_t> report) {
+core::Expected<std::size_t> send_once(HidDevice& device, std::span<const std::uint8_t> report) {
     auto sent = device.send_feature_report(report);
     if (sent && sent.value() < report.size())
-        return core::Outcome<std::size_t>::error(
-            fmt::format("only {} of {} bytes were taken", sent.value(), report.size()));
+        return std::unexpected(fmt::format("only {} of {} bytes were taken", sent.value(), report.size()));
     return sent;
 }
 
@@ -32,13 +32,13 @@ protocol::GetResult get_feature(HidDevice& device, std::uint8_t report_id) {
     if (report_id == protocol::kRawReadings) answer.buffer_size = protocol::kRawReadingsRequestSize;
     answer.bytes[0] = report_id;
     auto got = device.get_feature_report({answer.bytes.data(), answer.buffer_size});
-    if (!got) return protocol::GetResult::error(got.error());
+    if (!got) return std::unexpected(got.error());
     answer.count = got.value();
     return answer;
 }
 
-core::Outcome<std::size_t> send_report_with_retry(HidDevice& device, std::span<const std::uint8_t> report,
-                                                  const Sleeper& sleep) {
+core::Expected<std::size_t> send_report_with_retry(HidDevice& device, std::span<const std::uint8_t> report,
+                                                   const Sleeper& sleep) {
     auto result = send_once(device, report);
     for (auto wait : kResendWaits) {
         if (result) break;
@@ -50,7 +50,7 @@ core::Outcome<std::size_t> send_report_with_retry(HidDevice& device, std::span<c
     return result;
 }
 
-core::Outcome<InputReport> drain_input_reports(HidDevice& device) {
+core::Expected<InputReport> drain_input_reports(HidDevice& device) {
     InputReport newest, next;
     // Everything queued since the last poll is read at once and only the newest kept, so that a slow
     // poller never sees stale values; a failure here just ends the drain.
@@ -62,7 +62,7 @@ core::Outcome<InputReport> drain_input_reports(HidDevice& device) {
     }
     if (newest.count > 0) return newest;
     auto got = device.read_input_report(newest.bytes, kLastChanceTimeoutMs);
-    if (!got || got.value() == 0) return core::Outcome<InputReport>::error("No data received");
+    if (!got || got.value() == 0) return std::unexpected("No data received");
     newest.count = got.value();
     return newest;
 }

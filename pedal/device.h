@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 
+#include "core/expected.h"
 #include "pedal/hid_backend.h"
 #include "pedal/protocol.h"
 
@@ -22,8 +23,8 @@ protocol::GetResult get_feature(HidDevice& device, std::uint8_t report_id);
 
 // Sends exactly these bytes; a refused or short send is sent again after 250, 500 and 1000 ms, each wait
 // announced by a warning. The result is that of the last attempt.
-core::Outcome<std::size_t> send_report_with_retry(HidDevice& device, std::span<const std::uint8_t> report,
-                                                  const Sleeper& sleep);
+core::Expected<std::size_t> send_report_with_retry(HidDevice& device, std::span<const std::uint8_t> report,
+                                                   const Sleeper& sleep);
 
 struct InputReport {
     std::array<std::uint8_t, protocol::kInputReportBufferSize> bytes{};
@@ -31,6 +32,6 @@ struct InputReport {
     std::span<const std::uint8_t> data() const { return {bytes.data(), count}; }
 };
 // The newest queued input report, or one that arrives within 4 ms; else "No data received".
-core::Outcome<InputReport> drain_input_reports(HidDevice& device);
+core::Expected<InputReport> drain_input_reports(HidDevice& device);
 
 }  // namespace vkt::pedal

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 
 namespace vkt::pedal {
 
@@ -26,11 +26,11 @@ struct HidDeviceInfo {
 class HidDevice {
   public:
     virtual ~HidDevice() = default;
-    virtual core::Outcome<std::size_t> send_feature_report(std::span<const std::uint8_t> report) = 0;
+    virtual core::Expected<std::size_t> send_feature_report(std::span<const std::uint8_t> report) = 0;
     // `buffer[0]` holds the report id to get; answers the number of bytes the device returned.
-    virtual core::Outcome<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) = 0;
+    virtual core::Expected<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) = 0;
     // Reads one input report, waiting up to `timeout_ms` (0: do not wait); 0 bytes when none came.
-    virtual core::Outcome<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) = 0;
+    virtual core::Expected<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) = 0;
 };
 
 // A started library context: lists devices and opens one.
@@ -40,14 +40,14 @@ class HidContext {
     // Every HID interface with this vendor id, in the library's enumeration order.
     virtual std::vector<HidDeviceInfo> enumerate(std::uint16_t vendor_id) = 0;
     // Opens the first device with these ids.
-    virtual core::Outcome<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id,
-                                                           std::uint16_t product_id) = 0;
+    virtual core::Expected<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id,
+                                                            std::uint16_t product_id) = 0;
 };
 
 class HidBackend {
   public:
     virtual ~HidBackend() = default;
-    virtual core::Outcome<std::unique_ptr<HidContext>> start() = 0;
+    virtual core::Expected<std::unique_ptr<HidContext>> start() = 0;
 };
 
 }  // namespace vkt::pedal

@@ -4,6 +4,7 @@
 
 #include <hidapi/hidapi.h>
 
+#include "core/expected.h"
 #include "core/utf8.h"
 
 namespace vkt::pedal {
@@ -41,22 +42,22 @@ class HidapiDevice : public HidDevice {
         hid_close(device_);
     }
 
-    core::Outcome<std::size_t> send_feature_report(std::span<const std::uint8_t> report) override {
+    core::Expected<std::size_t> send_feature_report(std::span<const std::uint8_t> report) override {
         LibraryLock lock(library_mutex());
         int sent = hid_send_feature_report(device_, report.data(), report.size());
-        if (sent < 0) return core::Outcome<std::size_t>::error(error_text(device_));
+        if (sent < 0) return std::unexpected(error_text(device_));
         return static_cast<std::size_t>(sent);
     }
-    core::Outcome<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) override {
+    core::Expected<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) override {
         LibraryLock lock(library_mutex());
         int got = hid_get_feature_report(device_, buffer.data(), buffer.size());
-        if (got < 0) return core::Outcome<std::size_t>::error(error_text(device_));
+        if (got < 0) return std::unexpected(error_text(device_));
         return static_cast<std::size_t>(got);
     }
-    core::Outcome<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) override {
+    core::Expected<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) override {
         LibraryLock lock(library_mutex());
         int got = hid_read_timeout(device_, buffer.data(), buffer.size(), timeout_ms);
-        if (got < 0) return core::Outcome<std::size_t>::error(error_text(device_));
+        if (got < 0) return std::unexpected(error_text(device_));
         return static_cast<std::size_t>(got);
     }
 
@@ -78,22 +79,22 @@ class HidapiContext : public HidContext {
         hid_free_enumeration(list);
         return found;
     }
-    core::Outcome<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id,
-                                                   std::uint16_t product_id) override {
+    core::Expected<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id,
+                                                    std::uint16_t product_id) override {
         LibraryLock lock(library_mutex());
         hid_device* device = hid_open(vendor_id, product_id, nullptr);
-        if (!device) return core::Outcome<std::unique_ptr<HidDevice>>::error(error_text(nullptr));
+        if (!device) return std::unexpected(error_text(nullptr));
         return std::unique_ptr<HidDevice>(std::make_unique<HidapiDevice>(device));
     }
 };
 
 class HidapiBackend : public HidBackend {
   public:
-    core::Outcome<std::unique_ptr<HidContext>> start() override {
+    core::Expected<std::unique_ptr<HidContext>> start() override {
         // hid_init is idempotent and its enumeration reads the device tree afresh on every call, so a
         // started library serves as a fresh context each time; it is never torn down under an open handle.
         LibraryLock lock(library_mutex());
-        if (hid_init() != 0) return core::Outcome<std::unique_ptr<HidContext>>::error(error_text(nullptr));
+        if (hid_init() != 0) return std::unexpected(error_text(nullptr));
         return std::unique_ptr<HidContext>(std::make_unique<HidapiContext>());
     }
 };

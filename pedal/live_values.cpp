@@ -1,5 +1,6 @@
 #include "pedal/live_values.h"
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "pedal/pedal_command.h"
 #include "pedal/records_json.h"
@@ -34,7 +35,7 @@ core::CommandResult read_device_uid(PedalLink& link) {
 }
 
 core::CommandResult read_firmware_info(PedalLink& link) {
-    GetResult answer = GetResult::error("");
+    GetResult answer = std::unexpected("");
     auto read = [&] {
         answer = get_feature(link.device, kFirmwareInfo);
         return decode_firmware_info(answer);
@@ -44,7 +45,7 @@ core::CommandResult read_firmware_info(PedalLink& link) {
     if (!info) {
         // Only a pedal that refuses the report is the oldest firmware; one that dropped off the bus or whose
         // transfer stalled says nothing about its version.
-        if (!answer.ok() && !refused_by_pedal(answer.error()))
+        if (!answer.has_value() && !refused_by_pedal(answer.error()))
             return fail_logged(kModule, "Failed to read firmware info: " + answer.error());
         core::log::info(kModule, "{}: treating it as firmware 1.0.0", info.error());
         return core::CommandResult::success(nullptr);

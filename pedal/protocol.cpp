@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "core/bytes.h"
+#include "core/expected.h"
 #include "core/utf8.h"
 
 namespace vkt::pedal::protocol {
@@ -25,12 +26,12 @@ void put_i32(Bytes& bytes, std::size_t at, std::int32_t value) {
 
 // The pedal answered with at least `minimum` bytes and echoed `report_id`.
 bool answered(const GetResult& answer, std::size_t minimum, uint8_t report_id) {
-    return answer.ok() && answer.value().count >= minimum && answer.value().bytes[0] == report_id;
+    return answer.has_value() && answer.value().count >= minimum && answer.value().bytes[0] == report_id;
 }
 
 template <typename T>
-core::Outcome<T> fail(std::string message) {
-    return core::Outcome<T>::error(std::move(message));
+core::Expected<T> fail(std::string message) {
+    return std::unexpected(std::move(message));
 }
 
 constexpr const char* kBrakeZeroUnsupported = "Brake zero not supported by this pedal's firmware";
@@ -48,7 +49,7 @@ constexpr std::size_t kPresetNameMaxBytes = 15;
 
 }  // namespace
 
-core::Outcome<RawReadings> decode_raw_readings(const FeatureAnswer& answer) {
+core::Expected<RawReadings> decode_raw_readings(const FeatureAnswer& answer) {
     // Bytes the pedal did not send would read as zeros, which look like real readings.
     if (answer.count < kRawReadingsRequestSize)
         return fail<RawReadings>(fmt::format("Incomplete read: {} bytes", answer.count));
@@ -56,13 +57,13 @@ core::Outcome<RawReadings> decode_raw_readings(const FeatureAnswer& answer) {
     return RawReadings{core::read_u24_le(bytes, 1), core::read_u24_le(bytes, 4), core::read_u24_le(bytes, 7)};
 }
 
-core::Outcome<GamepadAxes> decode_axes(std::span<const uint8_t> report) {
+core::Expected<GamepadAxes> decode_axes(std::span<const uint8_t> report) {
     if (report.size() < 7) return fail<GamepadAxes>(fmt::format("Report too short: {} bytes", report.size()));
     return GamepadAxes{core::read_u16_le(report, 1), core::read_u16_le(report, 3),
                        core::read_u16_le(report, 5)};
 }
 
-core::Outcome<std::string> decode_unique_id(const GetResult& answer) {
+core::Expected<std::string> decode_unique_id(const GetResult& answer) {
     if (!answer) return fail<std::string>("Failed to read UID feature report: " + answer.error());
     if (answer.value().count < 13)
         return fail<std::string>(fmt::format("Incomplete read: {} bytes", answer.value().count));
@@ -70,12 +71,12 @@ core::Outcome<std::string> decode_unique_id(const GetResult& answer) {
     return fmt::format("{:02X}", fmt::join(id, ":"));
 }
 
-core::Outcome<std::uint32_t> decode_brake_zero(const GetResult& answer) {
+core::Expected<std::uint32_t> decode_brake_zero(const GetResult& answer) {
     if (!answered(answer, 5, kBrakeZero)) return fail<std::uint32_t>(kBrakeZeroUnsupported);
     return core::read_u32_le(answer.value().buffer(), 1);
 }
 
-core::Outcome<Bytes> encode_brake_zero(std::uint32_t zero_raw) {
+core::Expected<Bytes> encode_brake_zero(std::uint32_t zero_raw) {
     if (zero_raw > kMaxRawReading)
         return fail<Bytes>(fmt::format("Brake zero {} is not a 24-bit ADC value", zero_raw));
     Bytes report(5, 0);
@@ -84,7 +85,7 @@ core::Outcome<Bytes> encode_brake_zero(std::uint32_t zero_raw) {
     return report;
 }
 
-core::Outcome<BrakeLinearization> decode_brake_linearization(const GetResult& answer) {
+core::Expected<BrakeLinearization> decode_brake_linearization(const GetResult& answer) {
     if (!answered(answer, kLinearizationReportSize, kBrakeLinearization))
         return fail<BrakeLinearization>(kLinearizationUnsupported);
     auto bytes = answer.value().buffer();
@@ -98,7 +99,7 @@ core::Outcome<BrakeLinearization> decode_brake_linearization(const GetResult& an
     return table;
 }
 
-core::Outcome<Bytes> encode_brake_linearization(const BrakeLinearization& table) {
+core::Expected<Bytes> encode_brake_linearization(const BrakeLinearization& table) {
     const auto& points = table.foot_centi;
     if (points.size() > kMaxLinearizationPoints)
         return fail<Bytes>(fmt::format("At most 65 points, got {}", points.size()));
@@ -134,7 +135,7 @@ std::optional<std::string> signing_key_name(uint8_t code) {
     }
 }
 
-core::Outcome<FirmwareInfo> decode_firmware_info(const GetResult& answer) {
+core::Expected<FirmwareInfo> decode_firmware_info(const GetResult& answer) {
     if (!answered(answer, 16, kFirmwareInfo) || answer.value().bytes[1] == 0)
         return fail<FirmwareInfo>(kFirmwareInfoUnsupported);
     auto bytes = answer.value().buffer();
@@ -151,7 +152,7 @@ bool refused_by_pedal(const std::string& hid_error) {
     return hid_error.ends_with(std::string(": ") + std::strerror(EPIPE));
 }
 
-core::Outcome<std::optional<ReadingReference>> decode_reading_reference(const GetResult& answer) {
+core::Expected<std::optional<ReadingReference>> decode_reading_reference(const GetResult& answer) {
     using Result = std::optional<ReadingReference>;
     if (!answered(answer, 168, kInputDiagnostics) || answer.value().bytes[1] == 0)
         return fail<Result>(kDiagnosticsUnsupported);
@@ -160,7 +161,7 @@ core::Outcome<std::optional<ReadingReference>> decode_reading_reference(const Ge
     return Result{ReadingReference{{i32(bytes, 228), i32(bytes, 232), i32(bytes, 236)}, bytes[240]}};
 }
 
-core::Outcome<InputResponse> decode_input_response(const GetResult& answer) {
+core::Expected<InputResponse> decode_input_response(const GetResult& answer) {
     if (!answered(answer, 10, kInputResponse) || answer.value().bytes[1] == 0)
         return fail<InputResponse>(kInputResponseUnsupported);
     auto bytes = answer.value().buffer();
@@ -172,7 +173,7 @@ std::string describe_input_response(const InputResponse& response) {
                        response.filter_fs, fmt::join(response.average, ", "));
 }
 
-core::Outcome<Bytes> encode_input_response(const InputResponse& response) {
+core::Expected<Bytes> encode_input_response(const InputResponse& response) {
     bool builtin = response.preset <= 2;
     bool custom = response.preset == 255 && (response.filter_order == 3 || response.filter_order == 4) &&
                   response.filter_fs * response.filter_order >= 4 &&
@@ -191,7 +192,7 @@ core::Outcome<Bytes> encode_input_response(const InputResponse& response) {
     return report;
 }
 
-core::Outcome<uint8_t> decode_active_slot(const GetResult& answer) {
+core::Expected<uint8_t> decode_active_slot(const GetResult& answer) {
     if (!answer) return fail<uint8_t>(answer.error());
     // Without byte 1 there is no slot: reading it as 0 would report the linear curve or a slot that is none.
     if (answer.value().count < 2)
@@ -199,7 +200,7 @@ core::Outcome<uint8_t> decode_active_slot(const GetResult& answer) {
     return answer.value().bytes[1];
 }
 
-core::Outcome<CurveSet> decode_curves(const GetResult& answer) {
+core::Expected<CurveSet> decode_curves(const GetResult& answer) {
     if (!answer) return fail<CurveSet>("Failed to read feature report: " + answer.error());
     if (answer.value().count < kCurveReportSize)
         return fail<CurveSet>(fmt::format("Incomplete read: {} bytes", answer.value().count));
@@ -214,7 +215,7 @@ core::Outcome<CurveSet> decode_curves(const GetResult& answer) {
     return curves;
 }
 
-core::Outcome<Bytes> encode_curves(uint8_t slot, const CurveSet& curves) {
+core::Expected<Bytes> encode_curves(uint8_t slot, const CurveSet& curves) {
     if (curves.accelerator.size() != kCurvePoints || curves.brake.size() != kCurvePoints ||
         curves.clutch.size() != kCurvePoints)
         return fail<Bytes>("Invalid curve length. All channels must have exactly 17 points");
@@ -228,7 +229,7 @@ core::Outcome<Bytes> encode_curves(uint8_t slot, const CurveSet& curves) {
     return report;
 }
 
-core::Outcome<CalibrationConfig> decode_calibration(const GetResult& answer) {
+core::Expected<CalibrationConfig> decode_calibration(const GetResult& answer) {
     if (!answer) return fail<CalibrationConfig>("HID read error: " + answer.error());
     if (answer.value().count < kCalibrationReportSize)
         return fail<CalibrationConfig>(
@@ -238,7 +239,7 @@ core::Outcome<CalibrationConfig> decode_calibration(const GetResult& answer) {
                              i32(bytes, 13), i32(bytes, 17), i32(bytes, 21)};
 }
 
-core::Outcome<Bytes> encode_calibration(uint8_t slot, const CalibrationConfig& config) {
+core::Expected<Bytes> encode_calibration(uint8_t slot, const CalibrationConfig& config) {
     const std::pair<std::int32_t, const char*> scales[] = {{config.ch1_scale, "ch1 (clutch)"},
                                                            {config.ch2_scale, "ch2 (brake)"},
                                                            {config.ch3_scale, "ch3 (throttle)"}};
@@ -254,7 +255,7 @@ core::Outcome<Bytes> encode_calibration(uint8_t slot, const CalibrationConfig& c
     return report;
 }
 
-core::Outcome<std::string> decode_preset_name(const GetResult& answer) {
+core::Expected<std::string> decode_preset_name(const GetResult& answer) {
     if (!answer) return fail<std::string>("HID read error: " + answer.error());
     auto field = answer.value().buffer().subspan(1, 16);
     auto end = std::find(field.begin(), field.end(), 0);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 
 namespace vkt::pedal::protocol {
 
@@ -43,7 +43,7 @@ struct FeatureAnswer {
 
     std::span<const std::uint8_t> buffer() const { return {bytes.data(), buffer_size}; }
 };
-using GetResult = core::Outcome<FeatureAnswer>;
+using GetResult = core::Expected<FeatureAnswer>;
 
 struct RawReadings {
     std::uint32_t ch1 = 0, ch2 = 0, ch3 = 0;
@@ -82,30 +82,30 @@ struct BrakeLinearization {
 };
 
 // Fewer than the 10 bytes asked for: "Incomplete read: {} bytes".
-core::Outcome<RawReadings> decode_raw_readings(const FeatureAnswer& answer);
-core::Outcome<GamepadAxes> decode_axes(std::span<const std::uint8_t> report);
-core::Outcome<std::string> decode_unique_id(const GetResult& answer);
-core::Outcome<std::uint32_t> decode_brake_zero(const GetResult& answer);
-core::Outcome<Bytes> encode_brake_zero(std::uint32_t zero_raw);
-core::Outcome<BrakeLinearization> decode_brake_linearization(const GetResult& answer);
-core::Outcome<Bytes> encode_brake_linearization(const BrakeLinearization& linearization);
-core::Outcome<FirmwareInfo> decode_firmware_info(const GetResult& answer);
+core::Expected<RawReadings> decode_raw_readings(const FeatureAnswer& answer);
+core::Expected<GamepadAxes> decode_axes(std::span<const std::uint8_t> report);
+core::Expected<std::string> decode_unique_id(const GetResult& answer);
+core::Expected<std::uint32_t> decode_brake_zero(const GetResult& answer);
+core::Expected<Bytes> encode_brake_zero(std::uint32_t zero_raw);
+core::Expected<BrakeLinearization> decode_brake_linearization(const GetResult& answer);
+core::Expected<Bytes> encode_brake_linearization(const BrakeLinearization& linearization);
+core::Expected<FirmwareInfo> decode_firmware_info(const GetResult& answer);
 // Whether a failed get was the pedal refusing the report (it stalls requests for reports its firmware lacks),
 // as opposed to a transfer that failed (an unplugged pedal, a timeout).
 bool refused_by_pedal(const std::string& hid_error);
 // Nothing for an answer too old or too short to carry the reading reference.
-core::Outcome<std::optional<ReadingReference>> decode_reading_reference(const GetResult& answer);
-core::Outcome<InputResponse> decode_input_response(const GetResult& answer);
-core::Outcome<Bytes> encode_input_response(const InputResponse& response);
+core::Expected<std::optional<ReadingReference>> decode_reading_reference(const GetResult& answer);
+core::Expected<InputResponse> decode_input_response(const GetResult& answer);
+core::Expected<Bytes> encode_input_response(const InputResponse& response);
 std::string describe_input_response(const InputResponse& response);
 // Byte 1 of the answer to 0x10 or 0x20; a failed get is the library's text unchanged, an answer without
 // byte 1 "Incomplete read: {} bytes".
-core::Outcome<std::uint8_t> decode_active_slot(const GetResult& answer);
-core::Outcome<CurveSet> decode_curves(const GetResult& answer);
-core::Outcome<Bytes> encode_curves(std::uint8_t slot, const CurveSet& curves);
-core::Outcome<CalibrationConfig> decode_calibration(const GetResult& answer);
-core::Outcome<Bytes> encode_calibration(std::uint8_t slot, const CalibrationConfig& config);
-core::Outcome<std::string> decode_preset_name(const GetResult& answer);
+core::Expected<std::uint8_t> decode_active_slot(const GetResult& answer);
+core::Expected<CurveSet> decode_curves(const GetResult& answer);
+core::Expected<Bytes> encode_curves(std::uint8_t slot, const CurveSet& curves);
+core::Expected<CalibrationConfig> decode_calibration(const GetResult& answer);
+core::Expected<Bytes> encode_calibration(std::uint8_t slot, const CalibrationConfig& config);
+core::Expected<std::string> decode_preset_name(const GetResult& answer);
 Bytes encode_preset_name(std::uint8_t slot, const std::string& name);
 Bytes encode_active_slot(std::uint8_t base_report, std::uint8_t slot);
 

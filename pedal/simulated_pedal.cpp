@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/bytes.h"
+#include "core/expected.h"
 #include "pedal/hid_service.h"
 #include "pedal/protocol.h"
 
@@ -29,13 +30,13 @@ class SimulatedDevice : public HidDevice {
   public:
     SimulatedDevice(std::shared_ptr<SimulatedPedal> pedal, std::uint64_t connection)
         : pedal_(std::move(pedal)), connection_(connection) {}
-    core::Outcome<std::size_t> send_feature_report(std::span<const std::uint8_t> report) override {
+    core::Expected<std::size_t> send_feature_report(std::span<const std::uint8_t> report) override {
         return pedal_->receive_feature_report(connection_, report);
     }
-    core::Outcome<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) override {
+    core::Expected<std::size_t> get_feature_report(std::span<std::uint8_t> buffer) override {
         return pedal_->answer_feature_report(connection_, buffer);
     }
-    core::Outcome<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) override {
+    core::Expected<std::size_t> read_input_report(std::span<std::uint8_t> buffer, int timeout_ms) override {
         return pedal_->send_input_report(connection_, buffer, timeout_ms);
     }
 
@@ -51,11 +52,11 @@ class SimulatedContext : public HidContext {
         if (!pedal_->plugged_in() || vendor_id != kPedalVendorId) return {};
         return {pedal_->identity()};
     }
-    core::Outcome<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id,
-                                                   std::uint16_t product_id) override {
+    core::Expected<std::unique_ptr<HidDevice>> open(std::uint16_t vendor_id,
+                                                    std::uint16_t product_id) override {
         auto identity = pedal_->identity();
         if (!pedal_->plugged_in() || vendor_id != identity.vendor_id || product_id != identity.product_id)
-            return core::Outcome<std::unique_ptr<HidDevice>>::error(kNoDevice);
+            return std::unexpected(kNoDevice);
         return std::unique_ptr<HidDevice>(
             std::make_unique<SimulatedDevice>(pedal_, pedal_->connection_count()));
     }
@@ -280,38 +281,38 @@ std::int64_t SimulatedPedal::frame_at(Clock::time_point now) const {
     return (now - powered_up_) / kFrame;
 }
 
-core::Outcome<std::size_t> SimulatedPedal::receive_feature_report(std::uint64_t connection,
-                                                                  std::span<const std::uint8_t> report) {
+core::Expected<std::size_t> SimulatedPedal::receive_feature_report(std::uint64_t connection,
+                                                                   std::span<const std::uint8_t> report) {
     wait_transfer_delay();
     std::lock_guard lock(mutex_);
     ++send_attempts_;
-    if (!alive(connection)) return core::Outcome<std::size_t>::error(kSendGone);
+    if (!alive(connection)) return std::unexpected(kSendGone);
     if (refused_sends_ > 0) {
         --refused_sends_;
-        return core::Outcome<std::size_t>::error(kSendRefused);
+        return std::unexpected(kSendRefused);
     }
     if (ignore_active_preset_ && chooses_active_curve(report)) return report.size();
     // The firmware stalls the control transfer of a report it lacks or will not take.
-    if (!firmware_.take(report)) return core::Outcome<std::size_t>::error(kSendRefused);
+    if (!firmware_.take(report)) return std::unexpected(kSendRefused);
     taken_sends_.emplace_back(report.begin(), report.end());
     return report.size();
 }
 
-core::Outcome<std::size_t> SimulatedPedal::answer_feature_report(std::uint64_t connection,
-                                                                 std::span<std::uint8_t> buffer) {
+core::Expected<std::size_t> SimulatedPedal::answer_feature_report(std::uint64_t connection,
+                                                                  std::span<std::uint8_t> buffer) {
     wait_transfer_delay();
     std::lock_guard lock(mutex_);
-    if (!alive(connection)) return core::Outcome<std::size_t>::error(kGetGone);
+    if (!alive(connection)) return std::unexpected(kGetGone);
     if (next_get_error_) {
         auto error = std::move(*next_get_error_);
         next_get_error_.reset();
-        return core::Outcome<std::size_t>::error(std::move(error));
+        return std::unexpected(std::move(error));
     }
-    if (buffer.empty()) return core::Outcome<std::size_t>::error(kGetUnknown);
+    if (buffer.empty()) return std::unexpected(kGetUnknown);
     const std::uint8_t id = buffer[0];
     if (auto failing = failing_gets_.find(id); failing != failing_gets_.end() && failing->second > 0) {
         --failing->second;
-        return core::Outcome<std::size_t>::error(kGetUnknown);
+        return std::unexpected(kGetUnknown);
     }
 
     simulated::ReportBuffer own;
@@ -323,7 +324,7 @@ core::Outcome<std::size_t> SimulatedPedal::answer_feature_report(std::uint64_t c
         const auto length =
             firmware_.answer(id, readings_at(now),
                              std::chrono::duration_cast<std::chrono::milliseconds>(now - powered_up_), own);
-        if (length == 0) return core::Outcome<std::size_t>::error(kGetUnknown);
+        if (length == 0) return std::unexpected(kGetUnknown);
         answer = std::span<const std::uint8_t>(own.data(), length);
     }
     auto length = std::min(buffer.size(), answer.size());
@@ -338,14 +339,15 @@ core::Outcome<std::size_t> SimulatedPedal::answer_feature_report(std::uint64_t c
 // Reports come lazily: rather than a thread filling a queue every millisecond, a read works out the report of
 // the current frame. The host keeps only the newest, so a read answers at most one report per frame: a second
 // read in the same frame finds none, and one that may wait sleeps until the next frame begins.
-core::Outcome<std::size_t> SimulatedPedal::send_input_report(std::uint64_t connection,
-                                                             std::span<std::uint8_t> buffer, int timeout_ms) {
+core::Expected<std::size_t> SimulatedPedal::send_input_report(std::uint64_t connection,
+                                                              std::span<std::uint8_t> buffer,
+                                                              int timeout_ms) {
     std::unique_lock lock(mutex_);
     auto now = Clock::now();
     const bool forever = timeout_ms < 0;
     const auto deadline = now + std::chrono::milliseconds(std::max(timeout_ms, 0));
     while (true) {
-        if (!alive(connection)) return core::Outcome<std::size_t>::error(kReadGone);
+        if (!alive(connection)) return std::unexpected(kReadGone);
         if (!queued_reports_.empty()) {
             const auto& report = queued_reports_.front();
             const auto length = std::min(buffer.size(), report.size());
@@ -380,7 +382,7 @@ core::Outcome<std::size_t> SimulatedPedal::send_input_report(std::uint64_t conne
     }
 }
 
-core::Outcome<std::unique_ptr<HidContext>> SimulatedBackend::start() {
+core::Expected<std::unique_ptr<HidContext>> SimulatedBackend::start() {
     return std::unique_ptr<HidContext>(std::make_unique<SimulatedContext>(pedal_));
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/expected.h"
 #include "pedal/hid_backend.h"
 #include "pedal/simulated_firmware.h"
 
@@ -94,12 +95,12 @@ class SimulatedPedal {
 
     // The firmware's side of the transfers. `connection` is the plug-in count when the handle was opened:
     // a handle opened before an unplug stays dead, as a hidraw handle does.
-    core::Outcome<std::size_t> receive_feature_report(std::uint64_t connection,
-                                                      std::span<const std::uint8_t> report);
-    core::Outcome<std::size_t> answer_feature_report(std::uint64_t connection,
-                                                     std::span<std::uint8_t> buffer);
-    core::Outcome<std::size_t> send_input_report(std::uint64_t connection, std::span<std::uint8_t> buffer,
-                                                 int timeout_ms);
+    core::Expected<std::size_t> receive_feature_report(std::uint64_t connection,
+                                                       std::span<const std::uint8_t> report);
+    core::Expected<std::size_t> answer_feature_report(std::uint64_t connection,
+                                                      std::span<std::uint8_t> buffer);
+    core::Expected<std::size_t> send_input_report(std::uint64_t connection, std::span<std::uint8_t> buffer,
+                                                  int timeout_ms);
     std::uint64_t connection_count();
 
   private:
@@ -147,7 +148,7 @@ class SimulatedPedal {
 class SimulatedBackend : public HidBackend {
   public:
     explicit SimulatedBackend(std::shared_ptr<SimulatedPedal> pedal) : pedal_(std::move(pedal)) {}
-    core::Outcome<std::unique_ptr<HidContext>> start() override;
+    core::Expected<std::unique_ptr<HidContext>> start() override;
     SimulatedPedal& pedal() { return *pedal_; }
     std::shared_ptr<SimulatedPedal> shared_pedal() const { return pedal_; }
 

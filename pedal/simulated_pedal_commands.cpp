@@ -1,5 +1,8 @@
 #include "pedal/simulated_pedal_commands.h"
 
+#include <optional>
+#include <string>
+
 #include <fmt/format.h>
 
 #include "core/logger.h"
@@ -29,7 +32,7 @@ std::optional<ChannelFoot> channel_foot(const Json& entry) {
 
 }  // namespace
 
-std::optional<std::string> change_foot(simulated::Foot& foot, const Json& args) {
+core::Expected<void> change_foot(simulated::Foot& foot, const Json& args) {
     simulated::Foot changed = foot;
     const Json& channels = args.at("channels");
     for (std::size_t channel = 0; channel < 3; ++channel) {
@@ -37,16 +40,16 @@ std::optional<std::string> change_foot(simulated::Foot& foot, const Json& args) 
         if (entry.is_null()) continue;
         auto held = channel_foot(entry);
         if (!held)
-            return fmt::format(
+            return std::unexpected(fmt::format(
                 "The {}'s entry must be null, \"sweep\", {{\"raw\": 0 to 16777215}} or {{\"travel\": 0 to "
                 "1}}, not {}",
-                kChannelNames[channel], entry.dump());
+                kChannelNames[channel], entry.dump()));
         changed.channels[channel] = *held;
     }
     if (const auto noise = args.find("noise"); noise != args.end() && !noise->is_null())
         changed.noise_counts = noise->get<double>();
     foot = changed;
-    return std::nullopt;
+    return {};
 }
 
 Json foot_json(const simulated::Foot& foot) {
@@ -74,8 +77,8 @@ void register_simulated_pedal_commands(core::Registry& registry,
                   {"noise", core::ArgType::u32().or_null()}},
                  [pedal](const Json& args, core::CommandContext&) {
                      simulated::Foot foot = pedal->foot();
-                     if (auto problem = change_foot(foot, args))
-                         return core::CommandResult::failure(*problem);
+                     if (auto changed = change_foot(foot, args); !changed)
+                         return core::CommandResult::failure(changed.error());
                      if (foot != pedal->foot()) {
                          pedal->set_foot(foot);
                          core::log::info("hid_service", "The simulated foot: {}", foot_json(foot).dump());

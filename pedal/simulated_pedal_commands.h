@@ -4,9 +4,8 @@
 #pragma once
 
 #include <memory>
-#include <optional>
-#include <string>
 
+#include "core/expected.h"
 #include "core/json.h"
 #include "core/registry.h"
 #include "pedal/simulated_pedal.h"
@@ -18,7 +17,7 @@ inline constexpr const char* kSimulatedInputsCommand = "simulated_pedal_set_inpu
 // Changes the foot as `args` says (`channels`: three entries, each null for "as it is", "sweep",
 // {"raw": counts} or {"travel": share 0..1}; `noise`: ripple in counts, or null for as it is). The new foot,
 // or why `args` don't describe one.
-std::optional<std::string> change_foot(simulated::Foot& foot, const Json& args);
+core::Expected<void> change_foot(simulated::Foot& foot, const Json& args);
 Json foot_json(const simulated::Foot& foot);
 
 void register_simulated_pedal_commands(core::Registry& registry,

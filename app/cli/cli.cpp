@@ -23,6 +23,7 @@
 #include "app/profiles/profile_files.h"
 #include "app/profiles/update_backup.h"
 #include "core/app_identity.h"
+#include "core/expected.h"
 #include "core/file_write.h"
 #include "core/logger.h"
 #include "core/paths.h"
@@ -153,8 +154,8 @@ int info(PedalSession& session, Output& out) {
     if (!firmware.ok()) return out.fail(Failure::Failed, firmware.error_text());
     auto uid = session.pedal_uid();
     auto active = session.active_profile();
-    if (!active) return out.fail(active.problem);
-    auto name = session.read_name(*active.value);
+    if (!active) return out.fail(active.error());
+    auto name = session.read_name(*active);
     std::string version = session.firmware_version();
     static const std::vector<std::pair<const char*, const char*>> kFeatures = {
         {"brakeZeroOnPedal", "1.1.0"},
@@ -173,10 +174,10 @@ int info(PedalSession& session, Output& out) {
         firmware_json["minApp"] =
             fmt::format("{}.{}", report["minAppMajor"].get<int>(), report["minAppMinor"].get<int>());
     }
-    std::string shown_name = display_name(name ? *name.value : "", *active.value);
+    std::string shown_name = display_name(name ? *name : "", *active);
     out.document({{"pedalUid", uid ? Json(*uid) : Json()},
                   {"firmware", firmware_json},
-                  {"activeProfile", {{"slot", *active.value}, {"name", shown_name}}},
+                  {"activeProfile", {{"slot", *active}, {"name", shown_name}}},
                   {"features", features}});
     out.text(fmt::format("Pedal:          {}", uid ? *uid : "(its id did not read)"));
     if (report.is_object())
@@ -187,7 +188,7 @@ int info(PedalSession& session, Output& out) {
             firmware_json["minApp"].get<std::string>()));
     else
         out.text(fmt::format("Firmware:       {} (the pedal does not report its version)", version));
-    out.text(fmt::format("Active profile: P{} ({})", *active.value, shown_name));
+    out.text(fmt::format("Active profile: P{} ({})", *active, shown_name));
     std::vector<std::string> feature_names;
     for (const auto& feature : features) feature_names.push_back(feature.get<std::string>());
     out.text(fmt::format("Features:       {}",
@@ -277,18 +278,18 @@ int live(PedalSession& session, Output& out, const Arguments& arguments) {
 
 int profile_list(PedalSession& session, Output& out) {
     auto active = session.active_profile();
-    if (!active) return out.fail(active.problem);
+    if (!active) return out.fail(active.error());
     Json profiles = Json::array();
     for (int slot = 1; slot <= 10; ++slot) {
         auto name = session.read_name(slot);
         // As the interface does, a name that does not read shows the default.
-        std::string stored = name ? *name.value : "";
+        std::string stored = name ? *name : "";
         profiles.push_back({{"slot", slot},
                             {"name", stored},
                             {"displayName", display_name(stored, slot)},
-                            {"active", slot == *active.value}});
+                            {"active", slot == *active}});
     }
-    out.document({{"active", *active.value}, {"profiles", profiles}});
+    out.document({{"active", *active}, {"profiles", profiles}});
     for (const auto& profile : profiles)
         out.text(fmt::format("{} P{:<2}  {}", profile["active"].get<bool>() ? "*" : " ",
                              profile["slot"].get<int>(), profile["displayName"].get<std::string>()));
@@ -297,31 +298,30 @@ int profile_list(PedalSession& session, Output& out) {
 
 int profile_show(PedalSession& session, Output& out, int slot) {
     auto profile = session.read_profile(slot);
-    if (!profile) return out.fail(profile.problem);
+    if (!profile) return out.fail(profile.error());
     auto name = session.read_name(slot);
-    if (!name) return out.fail(name.problem);
+    if (!name) return out.fail(name.error());
     auto active = session.active_profile();
-    if (!active) return out.fail(active.problem);
+    if (!active) return out.fail(active.error());
     out.document({{"slot", slot},
-                  {"name", *name.value},
-                  {"displayName", display_name(*name.value, slot)},
-                  {"active", slot == *active.value},
-                  {"calibration", channels_json(*profile.value, false)},
-                  {"curves", channels_json(*profile.value, true)}});
-    out.text(fmt::format("P{} {}{}", slot, display_name(*name.value, slot),
-                         slot == *active.value ? " (active)" : ""));
+                  {"name", *name},
+                  {"displayName", display_name(*name, slot)},
+                  {"active", slot == *active},
+                  {"calibration", channels_json(*profile, false)},
+                  {"curves", channels_json(*profile, true)}});
+    out.text(fmt::format("P{} {}{}", slot, display_name(*name, slot), slot == *active ? " (active)" : ""));
     for (std::size_t index = 0; index < 3; ++index) {
-        const auto& calibration = profile.value->calibration[index];
+        const auto& calibration = profile->calibration[index];
         out.text(fmt::format("  {:<9}calibration: start {}, range {}", kChannelLabels[index],
                              calibration.offset, calibration.scale));
-        out.text(fmt::format("  {:<9}curve: {}", "", fmt::join(profile.value->curves[index], " ")));
+        out.text(fmt::format("  {:<9}curve: {}", "", fmt::join(profile->curves[index], " ")));
     }
     return kExitDone;
 }
 
 int profile_activate(PedalSession& session, Output& out, int slot) {
     auto done = session.activate(slot);
-    if (!done) return out.fail(done.problem);
+    if (!done) return out.fail(done.error());
     out.document({{"activeProfile", slot}});
     out.text(fmt::format("Profile {} is now active.", slot));
     return kExitDone;
@@ -330,13 +330,14 @@ int profile_activate(PedalSession& session, Output& out, int slot) {
 int profile_export(PedalSession& session, Output& out, int slot, const std::string& path,
                    bool with_calibration) {
     auto profile = session.read_profile(slot);
-    if (!profile) return out.fail(profile.problem);
+    if (!profile) return out.fail(profile.error());
     auto name = session.read_name(slot);
-    if (!name) return out.fail(name.problem);
-    ProfileFileAbout about{display_name(*name.value, slot), iso_time_now(), session.pedal_uid(),
+    if (!name) return out.fail(name.error());
+    ProfileFileAbout about{display_name(*name, slot), iso_time_now(), session.pedal_uid(),
                            session.firmware_version()};
-    std::string text = profile_file_text(*profile.value, with_calibration, about);
-    if (auto problem = core::replace_file(path, text)) return out.fail(Failure::Failed, *problem);
+    std::string text = profile_file_text(*profile, with_calibration, about);
+    if (auto replaced = core::replace_file(path, text); !replaced)
+        return out.fail(Failure::Failed, replaced.error());
     out.document({{"file", path}, {"slot", slot}, {"withCalibration", with_calibration}});
     out.text(fmt::format("Wrote profile {} ({}) to {}.", slot, about.profile_name, path));
     return kExitDone;
@@ -372,13 +373,13 @@ int profile_import(PedalSession& session, Output& out, const std::string& path, 
                                              : "The file holds no curve (add --with-calibration to take "
                                                "its calibrations).");
     auto connected = session.connect();
-    if (!connected) return out.fail(connected.problem);
-    if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
+    if (!connected) return out.fail(connected.error());
+    if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.error());
     auto current = session.read_profile(slot);
-    if (!current) return out.fail(current.problem);
-    ProfileData merged = with_import(*current.value, *imported, with_calibration);
+    if (!current) return out.fail(current.error());
+    ProfileData merged = with_import(*current, *imported, with_calibration);
     auto written = session.write_profile(slot, merged, apply);
-    if (!written) return out.fail(written.problem);
+    if (!written) return out.fail(written.error());
     Json curves = Json::array();
     Json calibrations = Json::array();
     for (std::size_t index = 0; index < 3; ++index) {
@@ -406,10 +407,10 @@ int profile_import(PedalSession& session, Output& out, const std::string& path, 
 
 int backup(PedalSession& session, Output& out, const std::string& path) {
     auto read = read_pedal_backup(session);
-    if (!read) return out.fail(read.problem);
-    const PedalBackup& saved = *read.value;
-    if (auto problem = core::replace_file(path, backup_text(saved) + "\n", 0600))
-        return out.fail(Failure::Failed, *problem);
+    if (!read) return out.fail(read.error());
+    const PedalBackup& saved = *read;
+    if (auto replaced = core::replace_file(path, backup_text(saved) + "\n", 0600); !replaced)
+        return out.fail(Failure::Failed, replaced.error());
     Json parts = Json::array({"profiles", "names", "activeProfile"});
     if (saved.brake_zero) parts.push_back("brakeZero");
     if (saved.brake_linearization) parts.push_back("brakeLinearization");
@@ -455,8 +456,8 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
     }
 
     auto connected = session.connect();
-    if (!connected) return out.fail(connected.problem);
-    if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
+    if (!connected) return out.fail(connected.error());
+    if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.error());
     auto uid = session.pedal_uid();
     if (saved->pedal_uid && uid && *saved->pedal_uid != *uid && !arguments.has("--any-pedal"))
         return out.fail(
@@ -470,12 +471,11 @@ int restore(PedalSession& session, Output& out, const Arguments& arguments, cons
     }
 
     auto restored = restore_backup(session, *saved, slots, whole);
-    if (!restored) return out.fail(restored.problem);
-    out.document(
-        {{"file", path}, {"profiles", restored.value->profiles}, {"settings", restored.value->settings}});
+    if (!restored) return out.fail(restored.error());
+    out.document({{"file", path}, {"profiles", restored->profiles}, {"settings", restored->settings}});
     out.text(fmt::format("Restored profiles {}{} from {}, and read everything back.",
-                         fmt::join(restored.value->profiles, ", "),
-                         whole ? " and the pedal-wide settings" : "", path));
+                         fmt::join(restored->profiles, ", "), whole ? " and the pedal-wide settings" : "",
+                         path));
     return kExitDone;
 }
 
@@ -586,10 +586,10 @@ class ProgressLine {
     int last_ = -1;
 };
 
-core::Outcome<Json> fetch_catalogue(PedalSession& session) {
+core::Expected<Json> fetch_catalogue(PedalSession& session) {
     auto catalogue = session.call("fetch_firmware_catalogue");
     if (!catalogue.ok())
-        return core::Outcome<Json>::error("The firmware list is unavailable. " + catalogue.error_text());
+        return std::unexpected("The firmware list is unavailable. " + catalogue.error_text());
     return catalogue.value();
 }
 
@@ -624,8 +624,8 @@ int firmware_list(PedalSession& session, Output& out) {
 
 // Linux must let this user open the pedal over USB. On a terminal the user may have the access rule set up
 // right away, as the interface's access dialog does; otherwise the commands to do it by hand are shown. The
-// answer is why the update cannot go on, or nothing.
-std::optional<std::string> usb_access(PedalSession& session, Output& out) {
+// error is why the update cannot go on.
+core::Expected<void> usb_access(PedalSession& session, Output& out) {
     auto preflight = [&session]() -> std::optional<Json> {
         auto access = session.call("usb_access_preflight");
         if (access.ok()) return std::nullopt;
@@ -633,7 +633,7 @@ std::optional<std::string> usb_access(PedalSession& session, Output& out) {
                                           : Json{{"code", "failed"}, {"message", access.error_text()}};
     };
     auto failure = preflight();
-    if (!failure) return std::nullopt;
+    if (!failure) return {};
     auto manual = [&session](std::string message) {
         auto status = session.call("usb_access_status");
         if (status.ok() && status.value().contains("manualCommands"))
@@ -643,27 +643,27 @@ std::optional<std::string> usb_access(PedalSession& session, Output& out) {
     std::string message = failure->value("message", "");
     if (failure->value("code", "") != "noAccess" || out.json() || !isatty(STDIN_FILENO) ||
         !isatty(STDOUT_FILENO))
-        return manual(message);
+        return std::unexpected(manual(message));
     std::cout << "Linux doesn't let this user open the pedal over USB yet. Allow access to the pedal now? "
                  "Linux asks for the administrator password once. [y/N] "
               << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes"))
-        return manual(message);
+        return std::unexpected(manual(message));
     std::cout << "Waiting for the administrator password…\n" << std::flush;
     auto installed = session.call("install_usb_access");
     std::string outcome = installed.ok() ? installed.value().value("outcome", "") : "";
     core::log::info("cli", "[USB access] {}: {}", outcome.empty() ? "failed" : outcome,
                     installed.ok() ? installed.value().value("detail", "") : installed.error_text());
-    if (outcome != "installed") return manual("Access wasn't set up.");
+    if (outcome != "installed") return std::unexpected(manual("Access wasn't set up."));
     out.text("Access to the pedal is set up.");
     for (int attempt = 1; attempt <= 5; ++attempt) {
         failure = preflight();
-        if (!failure) return std::nullopt;
+        if (!failure) return {};
         if (failure->value("code", "") != "noAccess") break;
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    return manual(failure->value("message", ""));
+    return std::unexpected(manual(failure->value("message", "")));
 }
 
 std::string key_label(const std::string& key) {
@@ -683,7 +683,9 @@ std::optional<Json> entry_for_key(const Json& catalogue, const Json& target, con
         std::string key =
             entry.value("signingKey", Json()).is_string() ? entry["signingKey"].get<std::string>() : "dev";
         bool same_build = !build || !entry.value("buildId", Json()).is_string() || entry["buildId"] == *build;
-        if (key == pedal_key && entry.value("version", "") == target["version"] && same_build) return entry;
+        // Compared as Json: clang's C++23 finds a std::string compared with a Json ambiguous.
+        if (key == pedal_key && Json(entry.value("version", "")) == target["version"] && same_build)
+            return entry;
     }
     return std::nullopt;
 }
@@ -934,9 +936,9 @@ int firmware_update(PedalSession& session, Output& out, const Arguments& argumen
                               {"retried", retried}}}});
     };
 
-    if (auto denied = usb_access(session, out)) {
+    if (auto allowed = usb_access(session, out); !allowed) {
         record(version, (*target)["sha256"].get<std::string>(), "noAccess", "drivers", false);
-        return out.fail(Failure::Failed, *denied);
+        return out.fail(Failure::Failed, allowed.error());
     }
 
     std::optional<Json> kept;
@@ -1005,8 +1007,8 @@ void keep_memory(const pedal::SimulatedPedal& pedal, const std::string& path) {
         for (auto byte : report) text += fmt::format("{:02x}", byte);
         text += '\n';
     }
-    if (auto problem = core::replace_file(path, text))
-        core::log::warn("cli", "The simulated pedal's memory was not kept: {}", *problem);
+    if (auto replaced = core::replace_file(path, text); !replaced)
+        core::log::warn("cli", "The simulated pedal's memory was not kept: {}", replaced.error());
 }
 
 // The registered commands through the command host, as the other faces call them; each call waits for its
@@ -1053,12 +1055,12 @@ int run_subcommand(core::App& app, PedalSession& session, Output& out, const Arg
             return out.fail(Failure::Usage, "--count takes a whole number above 0");
     }
     auto connected = session.connect();
-    if (!connected) return out.fail(connected.problem);
+    if (!connected) return out.fail(connected.error());
     if (command == "info") return info(session, out);
     // Profiles and readings only with firmware this configurator works with; info and firmware show the way
     // out.
     if (command != "firmware") {
-        if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.problem);
+        if (auto compatible = session.compatible(); !compatible) return out.fail(compatible.error());
     }
     if (command == "live") return live(session, out, arguments);
     if (command == "backup") return backup(session, out, words[1]);

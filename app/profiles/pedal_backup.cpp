@@ -25,43 +25,44 @@ bool same_setting(const std::optional<T>& before, const std::optional<T>& now) {
 }  // namespace
 
 Step<PedalBackup> read_pedal_backup(PedalSession& session) {
-    using Result = Step<PedalBackup>;
     PedalBackup saved;
     saved.created_at = iso_time_now();
     saved.pedal_uid = session.pedal_uid();
     saved.firmware = session.firmware_version();
     auto active = session.active_profile();
-    if (!active) return Result::fail(active.problem);
-    saved.active_profile = *active.value;
+    if (!active) return std::unexpected(active.error());
+    saved.active_profile = *active;
     for (int slot = 1; slot <= 10; ++slot) {
         auto profile = session.read_profile(slot);
         if (!profile)
-            return Result::fail(Failure::Failed,
-                                fmt::format("Profile {} didn't read: {}", slot, profile.problem.message));
+            return std::unexpected(Problem{
+                Failure::Failed, fmt::format("Profile {} didn't read: {}", slot, profile.error().message)});
         auto name = session.read_name(slot);
         if (!name)
-            return Result::fail(Failure::Failed,
-                                fmt::format("Profile {}'s name didn't read: {}", slot, name.problem.message));
-        saved.slots.push_back({slot, *name.value, *profile.value});
+            return std::unexpected(Problem{Failure::Failed, fmt::format("Profile {}'s name didn't read: {}",
+                                                                        slot, name.error().message)});
+        saved.slots.push_back({slot, *name, *profile});
     }
     if (session.has_feature_since("1.1.0")) {
         auto zero = session.call("read_brake_zero");
         if (!zero.ok())
-            return Result::fail(Failure::Failed, "The brake zero didn't read: " + zero.error_text());
+            return std::unexpected(
+                Problem{Failure::Failed, "The brake zero didn't read: " + zero.error_text()});
         saved.brake_zero = zero.value().get<std::uint32_t>();
         auto table = session.call("read_brake_linearization");
         if (!table.ok())
-            return Result::fail(Failure::Failed,
-                                "The brake linearization didn't read: " + table.error_text());
+            return std::unexpected(
+                Problem{Failure::Failed, "The brake linearization didn't read: " + table.error_text()});
         saved.brake_linearization = table.value();
     }
     if (session.has_feature_since("1.2.0")) {
         auto response = session.call("read_input_response");
         if (!response.ok())
-            return Result::fail(Failure::Failed, "The input response didn't read: " + response.error_text());
+            return std::unexpected(
+                Problem{Failure::Failed, "The input response didn't read: " + response.error_text()});
         saved.input_response = response.value();
     }
-    return Result::ok(std::move(saved));
+    return saved;
 }
 
 std::optional<std::string> settings_refusal(PedalSession& session, const PedalBackup& backup) {
@@ -106,7 +107,8 @@ Step<Restored> restore_backup(PedalSession& session, const PedalBackup& backup, 
         std::string done = restored.profiles.empty()
                                ? "nothing was restored"
                                : fmt::format("profiles {} were restored", fmt::join(restored.profiles, ", "));
-        return Step<Restored>::fail(problem.kind, fmt::format("{} ({} before this).", problem.message, done));
+        return std::unexpected(
+            Problem{problem.kind, fmt::format("{} ({} before this).", problem.message, done)});
     };
     for (int slot : slots) {
         const PedalBackup::Slot* entry = nullptr;
@@ -114,12 +116,12 @@ Step<Restored> restore_backup(PedalSession& session, const PedalBackup& backup, 
             if (candidate.slot == slot) entry = &candidate;
         if (!entry) return stopped({Failure::Failed, fmt::format("The backup holds no profile {}.", slot)});
         auto written = session.write_profile(slot, entry->profile, false);
-        if (!written) return stopped(written.problem);
+        if (!written) return stopped(written.error());
         auto named = session.write_name(slot, entry->name);
-        if (!named) return stopped(named.problem);
+        if (!named) return stopped(named.error());
         restored.profiles.push_back(slot);
     }
-    if (!with_settings) return Step<Restored>::ok(std::move(restored));
+    if (!with_settings) return restored;
 
     // Each setting is written, then read back and compared with the backup.
     auto write_and_compare = [&](const char* write, const char* key, const Json& value, const char* read,
@@ -156,9 +158,9 @@ Step<Restored> restore_backup(PedalSession& session, const PedalBackup& backup, 
         restored.settings.push_back(kInputResponse);
     }
     auto activated = session.activate(backup.active_profile);
-    if (!activated) return stopped(activated.problem);
+    if (!activated) return stopped(activated.error());
     restored.settings.push_back(kActiveProfile);
-    return Step<Restored>::ok(std::move(restored));
+    return restored;
 }
 
 Differences differences(const PedalBackup& backup, const PedalBackup& now) {

@@ -38,7 +38,7 @@ std::string active_text(int slot) {
 
 template <typename T>
 Step<T> failed(const core::CommandResult& result) {
-    return Step<T>::fail(Failure::Failed, result.error_text());
+    return std::unexpected(Problem{Failure::Failed, result.error_text()});
 }
 
 }  // namespace
@@ -68,15 +68,16 @@ std::optional<std::string> PedalSession::refusal(const std::string& name, const 
 Step<bool> PedalSession::connect() {
     auto scan = call("scan_for_devices");
     if (!scan.ok())
-        return Step<bool>::fail(Failure::NoPedal,
-                                "The USB devices could not be listed: " + scan.error_text());
+        return std::unexpected(
+            Problem{Failure::NoPedal, "The USB devices could not be listed: " + scan.error_text()});
     bool found = false;
     for (const auto& device : scan.value())
         if (device.value("vid", 0) == pedal::kPedalVendorId &&
             device.value("pid", 0) == pedal::kPedalProductId)
             found = true;
     if (!found)
-        return Step<bool>::fail(Failure::NoPedal, "No VKT pedal is connected. Plug it in and try again.");
+        return std::unexpected(
+            Problem{Failure::NoPedal, "No VKT pedal is connected. Plug it in and try again."});
     auto connected =
         call("connect_device", {{"vid", pedal::kPedalVendorId}, {"pid", pedal::kPedalProductId}});
     if (!connected.ok()) {
@@ -85,31 +86,31 @@ Step<bool> PedalSession::connect() {
         if (access.ok() && access.value().contains("manualCommands"))
             message += "\nIf this user may not open it, install the USB access rule:\n" +
                        access.value()["manualCommands"].get<std::string>();
-        return Step<bool>::fail(Failure::NoPedal, message);
+        return std::unexpected(Problem{Failure::NoPedal, message});
     }
-    return Step<bool>::ok(true);
+    return true;
 }
 
 Step<bool> PedalSession::compatible() {
     std::string version = firmware_version();
     if (core::compare_versions(version, "1.0.0") < 0)
-        return Step<bool>::fail(
+        return std::unexpected(Problem{
             Failure::Failed,
-            fmt::format("This app and firmware {} don't work together: update the firmware.", version));
+            fmt::format("This app and firmware {} don't work together: update the firmware.", version)});
     if (firmware_info_) {
         std::string min_app = fmt::format("{}.{}", (*firmware_info_)["minAppMajor"].get<int>(),
                                           (*firmware_info_)["minAppMinor"].get<int>());
         auto needed = core::Version::parse_major_minor(min_app);
         auto own = core::Version::parse(core::kVersion);
         if (needed && own && *own < *needed)
-            return Step<bool>::fail(
+            return std::unexpected(Problem{
                 Failure::Failed,
                 fmt::format(
                     "This app and firmware {} don't work together: update the app (the firmware needs "
                     "configurator {} or newer).",
-                    version, min_app));
+                    version, min_app)});
     }
-    return Step<bool>::ok(true);
+    return true;
 }
 
 Step<ProfileData> PedalSession::read_profile(int slot) {
@@ -119,20 +120,21 @@ Step<ProfileData> PedalSession::read_profile(int slot) {
     if (!curves.ok()) return failed<ProfileData>(curves);
     auto profile = profile_from_records(calibration.value(), curves.value());
     if (!profile)
-        return Step<ProfileData>::fail(Failure::Failed, fmt::format("Profile {}: {}", slot, profile.error()));
-    return Step<ProfileData>::ok(*profile);
+        return std::unexpected(
+            Problem{Failure::Failed, fmt::format("Profile {}: {}", slot, profile.error())});
+    return *profile;
 }
 
 Step<std::string> PedalSession::read_name(int slot) {
     auto name = call("read_preset_name", {{"slotId", slot}});
     if (!name.ok()) return failed<std::string>(name);
-    return Step<std::string>::ok(name.value().get<std::string>());
+    return name.value().get<std::string>();
 }
 
 Step<int> PedalSession::active_profile() {
     auto active = call("read_active_calibration");
     if (!active.ok()) return failed<int>(active);
-    return Step<int>::ok(active.value().get<int>());
+    return active.value().get<int>();
 }
 
 std::optional<std::string> PedalSession::pedal_uid() {
@@ -172,10 +174,10 @@ Step<bool> PedalSession::write_profile(int slot, const ProfileData& profile, boo
     }
     std::this_thread::sleep_for(kStoreDelay);
     auto read = read_profile(slot);
-    if (!read) return Step<bool>::fail(read.problem);
+    if (!read) return std::unexpected(read.error());
     std::vector<std::string> lost;
-    if (read.value->calibration != profile.calibration) lost.push_back("the calibration");
-    if (read.value->curves != profile.curves) lost.push_back("the curves");
+    if (read->calibration != profile.calibration) lost.push_back("the calibration");
+    if (read->curves != profile.curves) lost.push_back("the curves");
     if (make_active) {
         auto active = call("read_active_calibration");
         if (!active.ok()) return failed<bool>(active);
@@ -188,9 +190,10 @@ Step<bool> PedalSession::write_profile(int slot, const ProfileData& profile, boo
                 fmt::format("the active curve (it is on {})", active_text(curve.value().get<int>())));
     }
     if (!lost.empty())
-        return Step<bool>::fail(Failure::Failed, fmt::format("The pedal didn't keep {} for profile {}.",
-                                                             fmt::join(lost, ", "), slot));
-    return Step<bool>::ok(true);
+        return std::unexpected(
+            Problem{Failure::Failed,
+                    fmt::format("The pedal didn't keep {} for profile {}.", fmt::join(lost, ", "), slot)});
+    return true;
 }
 
 Step<bool> PedalSession::activate(int slot) {
@@ -209,21 +212,22 @@ Step<bool> PedalSession::activate(int slot) {
     if (curve.value().get<int>() != slot)
         lost.push_back(fmt::format("the active curve (it is on {})", active_text(curve.value().get<int>())));
     if (!lost.empty())
-        return Step<bool>::fail(Failure::Failed, fmt::format("The pedal didn't keep {} for profile {}.",
-                                                             fmt::join(lost, ", "), slot));
-    return Step<bool>::ok(true);
+        return std::unexpected(
+            Problem{Failure::Failed,
+                    fmt::format("The pedal didn't keep {} for profile {}.", fmt::join(lost, ", "), slot)});
+    return true;
 }
 
 Step<bool> PedalSession::write_name(int slot, const std::string& name) {
     auto written = call("write_preset_name", {{"slotId", slot}, {"name", name}});
     if (!written.ok()) return failed<bool>(written);
     auto kept = read_name(slot);
-    if (!kept) return Step<bool>::fail(kept.problem);
-    if (*kept.value != name)
-        return Step<bool>::fail(
+    if (!kept) return std::unexpected(kept.error());
+    if (*kept != name)
+        return std::unexpected(Problem{
             Failure::Failed,
-            fmt::format("The pedal kept \"{}\" as profile {}'s name, not \"{}\".", *kept.value, slot, name));
-    return Step<bool>::ok(true);
+            fmt::format("The pedal kept \"{}\" as profile {}'s name, not \"{}\".", *kept, slot, name)});
+    return true;
 }
 
 }  // namespace vkt::profiles

@@ -5,6 +5,7 @@
 // with the same tests.
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,17 +27,9 @@ struct Problem {
     std::string message;
 };
 
+// A step's result or the problem that ended the subcommand.
 template <typename T>
-struct Step {
-    std::optional<T> value;
-    Problem problem;
-    explicit operator bool() const { return value.has_value(); }
-    static Step ok(T result) { return Step{std::move(result), {}}; }
-    static Step fail(Failure kind, std::string message) {
-        return Step{std::nullopt, {kind, std::move(message)}};
-    }
-    static Step fail(Problem problem) { return Step{std::nullopt, std::move(problem)}; }
-};
+using Step = std::expected<T, Problem>;
 
 // How the session reaches the registered commands. `call` answers once the command has; `on_channel` gets
 // the messages of the command's channel arguments, in the order they were sent.

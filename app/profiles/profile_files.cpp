@@ -12,13 +12,14 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/json_parse.h"
 #include "core/utf8.h"
 
 namespace vkt::profiles {
 namespace {
 
-using core::Outcome;
+using core::Expected;
 
 constexpr int kFileVersion = 1;
 constexpr const char* kGenerator = "Vektorik Configurator";
@@ -133,9 +134,9 @@ Json software_of(const ProfileData& profile, bool with_curves, bool with_calibra
     return software;
 }
 
-Outcome<Json> parse_document(std::string_view text) {
+Expected<Json> parse_document(std::string_view text) {
     auto parsed = core::parse_json(text);
-    if (!parsed) return Outcome<Json>::error(std::string(kNotJson));
+    if (!parsed) return std::unexpected(std::string(kNotJson));
     return std::move(*parsed);
 }
 
@@ -156,7 +157,7 @@ Json curve_set_args(const ProfileData& profile) {
             {"clutch", curve_json(profile.curves[2])}};
 }
 
-Outcome<ProfileData> profile_from_records(const Json& calibration, const Json& curve_set) {
+Expected<ProfileData> profile_from_records(const Json& calibration, const Json& curve_set) {
     ProfileData profile;
     for (std::size_t index = 0; index < 3; ++index) {
         const Json* offset = member(calibration, fmt::format("ch{}_offset", index + 1).c_str());
@@ -164,15 +165,14 @@ Outcome<ProfileData> profile_from_records(const Json& calibration, const Json& c
         auto offset_value = offset ? integer_in(*offset, kInt32Min, kInt32Max) : std::nullopt;
         auto scale_value = scale ? integer_in(*scale, kInt32Min, kInt32Max) : std::nullopt;
         if (!offset_value || !scale_value)
-            return Outcome<ProfileData>::error("the pedal's calibration record is incomplete");
+            return std::unexpected("the pedal's calibration record is incomplete");
         profile.calibration[index] = {static_cast<std::int32_t>(*offset_value),
                                       static_cast<std::int32_t>(*scale_value)};
     }
     constexpr std::array<const char*, 3> kCurveKeys = {"accelerator", "brake", "clutch"};
     for (std::size_t index = 0; index < 3; ++index) {
         const Json* curve = member(curve_set, kCurveKeys[index]);
-        if (!curve || curve_problem(*curve))
-            return Outcome<ProfileData>::error("the pedal's curve record is incomplete");
+        if (!curve || curve_problem(*curve)) return std::unexpected("the pedal's curve record is incomplete");
         profile.curves[index] = to_curve(*curve);
     }
     return profile;
@@ -210,26 +210,26 @@ std::optional<std::string> curve_problem(const Json& curve) {
     return std::nullopt;
 }
 
-Outcome<ImportedProfile> read_profile_file(std::string_view text) {
-    if (text.size() > kProfileFileMaxBytes) return Outcome<ImportedProfile>::error(std::string(kTooLarge));
+Expected<ImportedProfile> read_profile_file(std::string_view text) {
+    if (text.size() > kProfileFileMaxBytes) return std::unexpected(std::string(kTooLarge));
     auto parsed = parse_document(text);
-    if (!parsed) return Outcome<ImportedProfile>::error(parsed.error());
+    if (!parsed) return std::unexpected(parsed.error());
     const Json& file = *parsed;
     const Json* type = member(file, "type");
     if (!file.is_object() || !type || !type->is_string() ||
         std::find(kAcceptedTypes.begin(), kAcceptedTypes.end(), type->get<std::string>()) ==
             kAcceptedTypes.end())
-        return Outcome<ImportedProfile>::error(std::string(kNotAProfile));
+        return std::unexpected(std::string(kNotAProfile));
     // A newer format may mean its values differently; only the one this program knows is read.
     if (const Json* metadata = member(file, "metadata"); metadata && metadata->is_object()) {
         const Json* version = member(*metadata, "fileVersion");
         if (present(version) && integer_in(*version, kFileVersion, kFileVersion) == std::nullopt)
-            return Outcome<ImportedProfile>::error(std::string(kNotAProfile));
+            return std::unexpected(std::string(kNotAProfile));
     }
     ImportedProfile imported;
     for (std::size_t index = 0; index < 3; ++index) {
         auto refuse = [&](const std::string& problem) {
-            return Outcome<ImportedProfile>::error(
+            return std::unexpected(
                 fmt::format("This profile can't be imported. {}: {}", kChannelLabels[index], problem));
         };
         if (const Json* curve = curve_of(file, index); present(curve)) {
@@ -298,19 +298,18 @@ std::string backup_text(const PedalBackup& backup) {
     return file.dump(2);
 }
 
-Outcome<PedalBackup> read_backup(std::string_view text) {
-    using Result = Outcome<PedalBackup>;
+Expected<PedalBackup> read_backup(std::string_view text) {
     if (text.size() > kBackupMaxBytes)
-        return Result::error("The file is too large to be a backup (more than 4 MB).");
+        return std::unexpected("The file is too large to be a backup (more than 4 MB).");
     auto parsed = core::parse_json(text);
-    if (!parsed) return Result::error("The file is not a backup: it is not JSON (" + parsed.error() + ").");
+    if (!parsed) return std::unexpected("The file is not a backup: it is not JSON (" + parsed.error() + ").");
     const Json& file = *parsed;
     const Json* type = member(file, "type");
-    if (!type || *type != kBackupType) return Result::error("The file is not a backup of VKT Pedals.");
+    if (!type || *type != kBackupType) return std::unexpected("The file is not a backup of VKT Pedals.");
     const Json* metadata = member(file, "metadata");
     const Json* version = metadata ? member(*metadata, "fileVersion") : nullptr;
     if (!version || !integer_in(*version, kFileVersion, kFileVersion))
-        return Result::error("The backup was written in a format this version does not know.");
+        return std::unexpected("The backup was written in a format this version does not know.");
 
     PedalBackup backup;
     if (const Json* uid = member(*metadata, "pedalUid"); uid && uid->is_string())
@@ -322,26 +321,26 @@ Outcome<PedalBackup> read_backup(std::string_view text) {
 
     const Json* active = member(file, "activeProfile");
     auto active_slot = active ? integer_in(*active, 1, 10) : std::nullopt;
-    if (!active_slot) return Result::error("The backup's active profile is not a profile from 1 to 10.");
+    if (!active_slot) return std::unexpected("The backup's active profile is not a profile from 1 to 10.");
     backup.active_profile = static_cast<int>(*active_slot);
 
     const Json* profiles = member(file, "profiles");
     if (!profiles || !profiles->is_array() || profiles->empty())
-        return Result::error("The backup holds no profiles.");
+        return std::unexpected("The backup holds no profiles.");
     std::set<int> seen;
     for (const auto& entry : *profiles) {
         const Json* slot_value = member(entry, "slot");
         auto slot = slot_value ? integer_in(*slot_value, 1, 10) : std::nullopt;
-        if (!slot) return Result::error("A profile in the backup has no slot from 1 to 10.");
+        if (!slot) return std::unexpected("A profile in the backup has no slot from 1 to 10.");
         int number = static_cast<int>(*slot);
         if (!seen.insert(number).second)
-            return Result::error(fmt::format("The backup holds profile {} twice.", number));
+            return std::unexpected(fmt::format("The backup holds profile {} twice.", number));
         const Json* name = member(entry, "name");
         if (!name || !name->is_string())
-            return Result::error(fmt::format("Profile {} has no name in the backup.", number));
+            return std::unexpected(fmt::format("Profile {} has no name in the backup.", number));
         std::string name_text = name->get<std::string>();
         if (core::utf8_lossy(name_text) != name_text || name_text.size() > 15)
-            return Result::error(fmt::format(
+            return std::unexpected(fmt::format(
                 "Profile {}'s name is not a name the pedal can store (15 bytes of text).", number));
         PedalBackup::Slot restored{number, name_text, {}};
         const Json* software = member(entry, "software");
@@ -350,7 +349,7 @@ Outcome<PedalBackup> read_backup(std::string_view text) {
             const Json* curve = channel ? member(*channel, "curve") : nullptr;
             const Json* calibration = channel ? member(*channel, "calibration") : nullptr;
             auto refuse = [&](const std::string& problem) {
-                return Result::error(
+                return std::unexpected(
                     fmt::format("Profile {}, {}: {}", number, kChannelLabels[index], problem));
             };
             if (!curve) return refuse("the backup has no curve.");
@@ -371,22 +370,21 @@ Outcome<PedalBackup> read_backup(std::string_view text) {
 
     if (const Json* zero = member(file, "brakeZero"); present(zero)) {
         auto value = integer_in(*zero, 0, 16777215);
-        if (!value) return Result::error("The backup's brake zero is not a 24-bit sensor reading.");
+        if (!value) return std::unexpected("The backup's brake zero is not a 24-bit sensor reading.");
         backup.brake_zero = static_cast<std::uint32_t>(*value);
     }
     if (const Json* table = member(file, "brakeLinearization"); present(table)) {
-        if (!table->is_object()) return Result::error("The backup's brake linearization is not a table.");
+        if (!table->is_object()) return std::unexpected("The backup's brake linearization is not a table.");
         backup.brake_linearization = *table;
     }
     if (const Json* response = member(file, "inputResponse"); present(response)) {
-        if (!response->is_object()) return Result::error("The backup's input response is not a setting.");
+        if (!response->is_object()) return std::unexpected("The backup's input response is not a setting.");
         backup.input_response = *response;
     }
     return backup;
 }
 
-Outcome<std::vector<int>> parse_slot_list(std::string_view text) {
-    using Result = Outcome<std::vector<int>>;
+Expected<std::vector<int>> parse_slot_list(std::string_view text) {
     auto number = [](std::string_view part) -> std::optional<int> {
         if (part.empty() || part.size() > 2 ||
             !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -404,14 +402,14 @@ Outcome<std::vector<int>> parse_slot_list(std::string_view text) {
         std::size_t dash = part.find('-');
         if (dash == std::string_view::npos) {
             auto slot = number(part);
-            if (!slot) return Result::error(fmt::format("\"{}\" is not a profile from 1 to 10", part));
+            if (!slot) return std::unexpected(fmt::format("\"{}\" is not a profile from 1 to 10", part));
             slots.insert(*slot);
         } else {
             auto first = number(part.substr(0, dash));
             auto last = number(part.substr(dash + 1));
             if (!first || !last)
-                return Result::error(fmt::format("\"{}\" is not a range of profiles from 1 to 10", part));
-            if (*first > *last) return Result::error(fmt::format("the range \"{}\" runs backwards", part));
+                return std::unexpected(fmt::format("\"{}\" is not a range of profiles from 1 to 10", part));
+            if (*first > *last) return std::unexpected(fmt::format("the range \"{}\" runs backwards", part));
             for (int slot = *first; slot <= *last; ++slot) slots.insert(slot);
         }
         if (comma == std::string_view::npos) break;
@@ -439,17 +437,16 @@ std::string display_name(const std::string& name, int slot) {
     return name;
 }
 
-core::Outcome<std::string> read_text_file(const std::string& path, std::size_t limit,
-                                          const std::string& too_large) {
+core::Expected<std::string> read_text_file(const std::string& path, std::size_t limit,
+                                           const std::string& too_large) {
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return core::Outcome<std::string>::error(fmt::format("Could not read {}: {}", path, error.message()));
-    if (size > limit) return core::Outcome<std::string>::error(too_large);
+    if (error) return std::unexpected(fmt::format("Could not read {}: {}", path, error.message()));
+    if (size > limit) return std::unexpected(too_large);
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
-    if (!file) return core::Outcome<std::string>::error(fmt::format("Could not read {}", path));
+    if (!file) return std::unexpected(fmt::format("Could not read {}", path));
     return text.str();
 }
 

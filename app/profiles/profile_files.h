@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::profiles {
@@ -39,7 +39,7 @@ struct ProfileData {
 // index 2 in `clutch`).
 Json calibration_config(const ProfileData& profile);
 Json curve_set_args(const ProfileData& profile);
-core::Outcome<ProfileData> profile_from_records(const Json& calibration, const Json& curve_set);
+core::Expected<ProfileData> profile_from_records(const Json& calibration, const Json& curve_set);
 
 // The interface's texts, so that a refused file reads the same in both.
 inline constexpr std::string_view kNotJson = "Failed to read file. It might be corrupted.";
@@ -58,7 +58,7 @@ struct ImportedProfile {
 
 // The profile file's text, read as the interface reads it (the older forms included); the error is the text
 // the user is shown.
-core::Outcome<ImportedProfile> read_profile_file(std::string_view text);
+core::Expected<ImportedProfile> read_profile_file(std::string_view text);
 
 struct ProfileFileAbout {
     std::string profile_name;
@@ -100,14 +100,14 @@ struct PedalBackup {
 inline constexpr std::size_t kBackupMaxBytes = 4 * 1048576;
 // The whole text of the file at `path`, refused with `too_large` when it is over `limit` bytes, before it is
 // read.
-core::Outcome<std::string> read_text_file(const std::string& path, std::size_t limit,
-                                          const std::string& too_large);
+core::Expected<std::string> read_text_file(const std::string& path, std::size_t limit,
+                                           const std::string& too_large);
 std::string backup_text(const PedalBackup& backup);
 // Every value checked before anything is written: an error names what is wrong and where.
-core::Outcome<PedalBackup> read_backup(std::string_view text);
+core::Expected<PedalBackup> read_backup(std::string_view text);
 
 // "1,3-5" as the slots 1, 3, 4, 5 in order, each once; the error says what is wrong with the list.
-core::Outcome<std::vector<int>> parse_slot_list(std::string_view text);
+core::Expected<std::vector<int>> parse_slot_list(std::string_view text);
 
 // The name the interface shows for a profile: its own, or "Profile N" for an empty or factory name.
 std::string display_name(const std::string& name, int slot);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/profiles/profile_files.h"
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/registry.h"
 
 namespace vkt::profiles {
@@ -25,9 +25,9 @@ namespace vkt::profiles {
 std::filesystem::path kept_backup_path(const std::optional<std::string>& pedal_uid);
 
 // Writes `backup` over the one kept for its pedal, whole or not at all.
-std::optional<std::string> keep_backup(const PedalBackup& backup);
+core::Expected<void> keep_backup(const PedalBackup& backup);
 // The backup kept for this pedal; nothing when none is kept, an error when it does not read.
-core::Outcome<std::optional<PedalBackup>> kept_backup(const std::optional<std::string>& pedal_uid);
+core::Expected<std::optional<PedalBackup>> kept_backup(const std::optional<std::string>& pedal_uid);
 
 void register_update_backup_commands(core::Registry& registry);
 

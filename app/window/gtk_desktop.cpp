@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include "core/expected.h"
 #include "core/logger.h"
 
 namespace vkt::core {
@@ -129,25 +130,24 @@ void GtkDesktop::show_message(const std::string& title, const std::string& messa
     gtk_widget_show(dialog);
 }
 
-core::Outcome<bool> GtkDesktop::open_now(const std::string& uri) {
+core::Expected<bool> GtkDesktop::open_now(const std::string& uri) {
     GError* error = nullptr;
     if (!gtk_show_uri_on_window(window_, uri.c_str(), GDK_CURRENT_TIME, &error)) {
         std::string text = error ? error->message : "The address could not be opened";
         g_clear_error(&error);
-        return core::Outcome<bool>::error(std::move(text));
+        return std::unexpected(std::move(text));
     }
     return true;
 }
 
 namespace {
 
-using SavePathAnswer = std::function<void(core::Outcome<std::optional<std::string>>)>;
+using SavePathAnswer = std::function<void(core::Expected<std::optional<std::string>>)>;
 
-core::Outcome<std::optional<std::string>> chosen_path(GtkFileChooserNative* dialog, gint response) {
+core::Expected<std::optional<std::string>> chosen_path(GtkFileChooserNative* dialog, gint response) {
     if (response != GTK_RESPONSE_ACCEPT) return std::optional<std::string>();
     gchar* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (!filename)
-        return core::Outcome<std::optional<std::string>>::error("The chosen place is not a local file");
+    if (!filename) return std::unexpected("The chosen place is not a local file");
     std::string path = filename;
     g_free(filename);
     return std::optional<std::string>(std::move(path));
@@ -182,16 +182,16 @@ void GtkDesktop::show_save_dialog(const SaveDialogRequest& request, SavePathAnsw
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-core::Outcome<std::optional<std::string>> GtkDesktop::choose_save_path(const SaveDialogRequest& request) {
-    using Answer = core::Outcome<std::optional<std::string>>;
+core::Expected<std::optional<std::string>> GtkDesktop::choose_save_path(const SaveDialogRequest& request) {
+    using Answer = core::Expected<std::optional<std::string>>;
     if (on_main_thread()) {
         // Only a command thread can wait for the user without stalling the window the dialog sits on.
-        return Answer::error("The save dialog cannot wait on the window's own thread");
+        return std::unexpected("The save dialog cannot wait on the window's own thread");
     }
     return run_on_main_and_wait<Answer>(
         waiters_,
         [this, request](std::function<void(Answer)> answer) { show_save_dialog(request, std::move(answer)); },
-        Answer::error("The program is closing"));
+        std::unexpected("The program is closing"));
 }
 
 void GtkDesktop::message_box(const std::string& title, const std::string& message, const std::string& kind) {
@@ -208,12 +208,12 @@ void GtkDesktop::message_box(const std::string& title, const std::string& messag
         false);
 }
 
-core::Outcome<bool> GtkDesktop::open_with_default_app(const std::string& uri) {
+core::Expected<bool> GtkDesktop::open_with_default_app(const std::string& uri) {
     if (on_main_thread()) return open_now(uri);
-    return run_on_main_and_wait<core::Outcome<bool>>(
+    return run_on_main_and_wait<core::Expected<bool>>(
         waiters_,
-        [this, uri](const std::function<void(core::Outcome<bool>)>& answer) { answer(open_now(uri)); },
-        core::Outcome<bool>::error("The program is closing"));
+        [this, uri](const std::function<void(core::Expected<bool>)>& answer) { answer(open_now(uri)); },
+        std::unexpected("The program is closing"));
 }
 
 }  // namespace vkt::core

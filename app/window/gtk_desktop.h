@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "core/expected.h"
 #include "services/desktop/desktop.h"
 
 typedef struct _GtkWindow GtkWindow;  // NOLINT(bugprone-reserved-identifier): GTK's own tag
@@ -30,18 +31,18 @@ class GtkDesktop : public Desktop {
     void set_window(GtkWindow* window);
 
     void message_box(const std::string& title, const std::string& message, const std::string& kind) override;
-    core::Outcome<bool> open_with_default_app(const std::string& uri) override;
-    core::Outcome<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) override;
+    core::Expected<bool> open_with_default_app(const std::string& uri) override;
+    core::Expected<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) override;
 
     // Main thread only: shows the modal box and returns at once; `closed` runs when it is dismissed (or
     // destroyed with its window).
     void show_message(const std::string& title, const std::string& message, const std::string& kind,
                       std::function<void()> closed);
     // Main thread only.
-    core::Outcome<bool> open_now(const std::string& uri);
+    core::Expected<bool> open_now(const std::string& uri);
     // Main thread only: shows the save dialog and returns at once; `chosen` gets its answer.
     void show_save_dialog(const SaveDialogRequest& request,
-                          std::function<void(core::Outcome<std::optional<std::string>>)> chosen);
+                          std::function<void(core::Expected<std::optional<std::string>>)> chosen);
 
     // Once the main loop has ended nothing would ever answer a command thread that waits for it: this
     // releases those threads, and later calls return at once.

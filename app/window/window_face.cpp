@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -11,6 +10,7 @@
 #include "app/window/gtk_desktop.h"
 #include "app/window/webview_host.h"
 #include "core/app_identity.h"
+#include "core/expected.h"
 #include "core/logger.h"
 #include "services/desktop/window_size.h"
 
@@ -20,20 +20,20 @@ namespace {
 // Shrinks the window to its monitor's work area and centres it there; a window that fits is left alone.
 // The rule works in physical pixels, GTK in logical ones (physical / scale). Without a monitor there is
 // nothing to fit to, which is no failure. Answers the reason when fitting failed.
-std::optional<std::string> fit_window_to_screen(GtkWindow* window) {
-    if (!window) return std::nullopt;
+core::Expected<void> fit_window_to_screen(GtkWindow* window) {
+    if (!window) return {};
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
     GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_window(display, surface) : nullptr;
-    if (!monitor) return std::nullopt;
+    if (!monitor) return {};
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
-    if (area.width <= 0 || area.height <= 0) return std::nullopt;
+    if (area.width <= 0 || area.height <= 0) return {};
     int scale = std::max(gdk_monitor_get_scale_factor(monitor), 1);
 
     int inner_width = 0, inner_height = 0;
     gtk_window_get_size(window, &inner_width, &inner_height);
-    if (inner_width <= 0 || inner_height <= 0) return "the window has no size yet";
+    if (inner_width <= 0 || inner_height <= 0) return std::unexpected("the window has no size yet");
     GdkRectangle frame{};
     gdk_window_get_frame_extents(surface, &frame);
     auto physical = [scale](int width, int height) {
@@ -42,7 +42,7 @@ std::optional<std::string> fit_window_to_screen(GtkWindow* window) {
     auto fitted =
         services::fitted_inner_size(physical(area.width, area.height), physical(inner_width, inner_height),
                                     physical(frame.width, frame.height));
-    if (!fitted) return std::nullopt;
+    if (!fitted) return {};
 
     // Rounded up, so that a size of 1 physical pixel does not become 0 logical ones.
     int width = (fitted->width + scale - 1) / scale;
@@ -53,12 +53,12 @@ std::optional<std::string> fit_window_to_screen(GtkWindow* window) {
     int outer_height = height + std::max(frame.height - inner_height, 0);
     gtk_window_move(window, area.x + std::max((area.width - outer_width) / 2, 0),
                     area.y + std::max((area.height - outer_height) / 2, 0));
-    return std::nullopt;
+    return {};
 }
 
 void fit_window(GtkWindow* window) {
     // Fitting is a courtesy: a window that could not be fitted still opens.
-    if (auto problem = fit_window_to_screen(window)) services::log_fit_failure(*problem);
+    if (auto fitted = fit_window_to_screen(window); !fitted) services::log_fit_failure(fitted.error());
 }
 
 // Declared after the App so that it runs before the App's destructor: command threads that wait for the

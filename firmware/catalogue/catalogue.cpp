@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/base64.h"
+#include "core/expected.h"
 #include "core/guarded.h"
 #include "core/logger.h"
 #include "core/paths.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr const char* kModule = "firmware_catalogue";
 
-using Result = core::Outcome<VerifiedCatalogue>;
+using Result = core::Expected<VerifiedCatalogue>;
 
 // One fetch at a time reads, checks and writes the seen file.
 core::Guarded<bool>& catalogue_lock() {
@@ -36,33 +37,33 @@ std::string untrusted_key_message(const std::string& key_id) {
 Result check_catalogue(const std::string& address, std::string_view body, const CatalogueTrust& trust,
                        std::optional<std::string>& issue_time_to_store) {
     if (auto parsed = services::Url::parse(address); !parsed)
-        return Result::error(fmt::format("Invalid firmware list URL {}: {}", address, parsed.error()));
-    if (body.size() > kMaxCatalogueBytes) return Result::error("The firmware list is too large");
+        return std::unexpected(fmt::format("Invalid firmware list URL {}: {}", address, parsed.error()));
+    if (body.size() > kMaxCatalogueBytes) return std::unexpected("The firmware list is too large");
 
     auto envelope = parse_strict_json(body);
-    if (!envelope) return Result::error(catalogue_format_message(envelope.error()));
+    if (!envelope) return std::unexpected(catalogue_format_message(envelope.error()));
     JsonFields fields(*envelope);
     std::string key_id = fields.text("keyId");
     std::string payload_text = fields.text("payload");
     std::string signature_text = fields.text("signature");
-    if (!fields.ok()) return Result::error(catalogue_format_message(*fields.error()));
+    if (!fields.ok()) return std::unexpected(catalogue_format_message(*fields.error()));
 
     auto key = std::find_if(trust.keys.begin(), trust.keys.end(),
                             [&](const TrustedKey& k) { return k.id == key_id; });
-    if (key == trust.keys.end()) return Result::error(untrusted_key_message(key_id));
+    if (key == trust.keys.end()) return std::unexpected(untrusted_key_message(key_id));
     auto payload = core::decode_base64_strict(payload_text);
-    if (!payload) return Result::error("The firmware list's payload isn't base64");
+    if (!payload) return std::unexpected("The firmware list's payload isn't base64");
     auto signature = core::decode_base64_strict(signature_text);
     if (!signature || signature->size() != 64)
-        return Result::error("The firmware list's signature isn't 64 bytes of base64");
+        return std::unexpected("The firmware list's signature isn't 64 bytes of base64");
     if (!verify_catalogue_signature(*key, trust.context_label, *payload, *signature))
-        return Result::error("The firmware list's signature is invalid");
+        return std::unexpected("The firmware list's signature is invalid");
 
     auto read = read_catalogue_payload(*payload);
-    if (!read) return Result::error(read.error());
+    if (!read) return std::unexpected(read.error());
 
     auto to_store = check_not_rolled_back(trust.seen_folder, key_id, read->issued);
-    if (!to_store) return Result::error(to_store.error());
+    if (!to_store) return std::unexpected(to_store.error());
     issue_time_to_store = *to_store;
 
     return VerifiedCatalogue{key_id,
@@ -83,25 +84,25 @@ std::string catalogue_address(const std::string& base_address) {
     return services::address_with_path(base_address, kCataloguePath);
 }
 
-core::Outcome<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address) {
+core::Expected<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address) {
     return fetch_and_verify_catalogue(base_address, CatalogueTrust::built_in());
 }
 
-core::Outcome<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address,
-                                                            const CatalogueTrust& trust) {
+core::Expected<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address,
+                                                             const CatalogueTrust& trust) {
     std::string address = catalogue_address(base_address);
     auto body = services::bounded_download(address, kCatalogueTimeLimit, kMaxCatalogueBytes);
     if (!body) {
         core::log::warn(kModule, "Firmware catalogue: {}", body.error());
-        return Result::error(body.error());
+        return std::unexpected(body.error());
     }
     return verify_catalogue(address, *body, trust);
 }
 
-core::Outcome<VerifiedCatalogue> verify_catalogue(const std::string& address, std::string_view body,
-                                                  const CatalogueTrust& trust) {
+core::Expected<VerifiedCatalogue> verify_catalogue(const std::string& address, std::string_view body,
+                                                   const CatalogueTrust& trust) {
     auto lock = catalogue_lock().lock();
-    if (!lock) return Result::error(core::failed_to_lock_state());
+    if (!lock) return std::unexpected(core::failed_to_lock_state());
     std::optional<std::string> issue_time;
     auto result = check_catalogue(address, body, trust, issue_time);
     if (!result) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "firmware/catalogue/catalogue_payload.h"
 #include "firmware/catalogue/catalogue_signature.h"
 
@@ -45,13 +45,13 @@ struct CatalogueTrust {
 std::string catalogue_address(const std::string& base_address);
 
 // Downloads the list from the server with this base address and verifies it.
-core::Outcome<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address);
-core::Outcome<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address,
-                                                            const CatalogueTrust& trust);
+core::Expected<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address);
+core::Expected<VerifiedCatalogue> fetch_and_verify_catalogue(const std::string& base_address,
+                                                             const CatalogueTrust& trust);
 
 // Verifies a downloaded list (`address` is where it came from) and, when it passes, stores its issue time.
-core::Outcome<VerifiedCatalogue> verify_catalogue(const std::string& address, std::string_view body,
-                                                  const CatalogueTrust& trust);
+core::Expected<VerifiedCatalogue> verify_catalogue(const std::string& address, std::string_view body,
+                                                   const CatalogueTrust& trust);
 
 // True when `expires` is a valid time that lies before `now`.
 bool catalogue_out_of_date(const std::optional<std::string>& expires,

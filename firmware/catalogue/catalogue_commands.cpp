@@ -90,8 +90,8 @@ void register_firmware_catalogue_commands(core::Registry& registry, services::Se
     });
     registry.add("set_beta_releases", {{"on", core::ArgType::boolean()}},
                  [&channels](const Json& args, core::CommandContext&) {
-                     if (auto error = channels.set_beta(args.at("on").get<bool>()))
-                         return CommandResult::failure(*error);
+                     if (auto changed = channels.set_beta(args.at("on").get<bool>()); !changed)
+                         return CommandResult::failure(changed.error());
                      return CommandResult::success();
                  });
     registry.add("download_firmware",

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "core/strict_json.h"
 #include "core/text.h"
@@ -22,8 +23,7 @@ bool is_signing_key_name(std::string_view name) {
 }
 
 // The entry, or the reason it is skipped: the first rule broken, in the order the warnings promise.
-core::Outcome<CatalogueEntry> read_firmware_entry(const Json& element) {
-    using Result = core::Outcome<CatalogueEntry>;
+core::Expected<CatalogueEntry> read_firmware_entry(const Json& element) {
     JsonFields fields(element);
     CatalogueEntry entry;
     entry.version = fields.text("version");
@@ -37,27 +37,26 @@ core::Outcome<CatalogueEntry> read_firmware_entry(const Json& element) {
     entry.released = fields.text_or("released", "");
     entry.build_id = fields.text_or_null("buildId");
     entry.security = fields.flag_or("security", false);
-    if (!fields.ok()) return Result::error(*fields.error());
+    if (!fields.ok()) return std::unexpected(*fields.error());
 
     auto url = services::Url::parse(entry.url);
-    if (!url) return Result::error(fmt::format("url \"{}\": {}", entry.url, url.error()));
+    if (!url) return std::unexpected(fmt::format("url \"{}\": {}", entry.url, url.error()));
     if (!core::is_valid_version(entry.version))
-        return Result::error(fmt::format("version \"{}\"", entry.version));
+        return std::unexpected(fmt::format("version \"{}\"", entry.version));
     auto normalized_min_app = min_app_version(min_app);
-    if (!normalized_min_app) return Result::error(fmt::format("minApp \"{}\"", min_app));
+    if (!normalized_min_app) return std::unexpected(fmt::format("minApp \"{}\"", min_app));
     entry.min_app = *normalized_min_app;
     if (entry.size < 1 || entry.size > kMaxCatalogueImageBytes)
-        return Result::error(fmt::format("size {}", entry.size));
-    if (!is_sha256_text(entry.sha256)) return Result::error("sha256");
+        return std::unexpected(fmt::format("size {}", entry.size));
+    if (!is_sha256_text(entry.sha256)) return std::unexpected("sha256");
     entry.sha256 = core::ascii_lower(entry.sha256);
-    if (url->scheme() != "https") return Result::error(fmt::format("url \"{}\"", entry.url));
+    if (url->scheme() != "https") return std::unexpected(fmt::format("url \"{}\"", entry.url));
     if (!is_signing_key_name(entry.signing_key))
-        return Result::error(fmt::format("signingKey \"{}\"", entry.signing_key));
+        return std::unexpected(fmt::format("signingKey \"{}\"", entry.signing_key));
     return entry;
 }
 
-core::Outcome<WithdrawnEntry> read_withdrawn_entry(const Json& element) {
-    using Result = core::Outcome<WithdrawnEntry>;
+core::Expected<WithdrawnEntry> read_withdrawn_entry(const Json& element) {
     JsonFields fields(element);
     WithdrawnEntry entry;
     entry.version = fields.text("version");
@@ -65,32 +64,32 @@ core::Outcome<WithdrawnEntry> read_withdrawn_entry(const Json& element) {
     entry.reason = fields.text("reason");
     entry.date = fields.text_or("date", "");
     entry.build_id = fields.text_or_null("buildId");
-    if (!fields.ok()) return Result::error(*fields.error());
+    if (!fields.ok()) return std::unexpected(*fields.error());
     if (!core::is_valid_version(entry.version))
-        return Result::error(fmt::format("version \"{}\"", entry.version));
-    if (!is_sha256_text(entry.sha256)) return Result::error("sha256");
+        return std::unexpected(fmt::format("version \"{}\"", entry.version));
+    if (!is_sha256_text(entry.sha256)) return std::unexpected("sha256");
     entry.sha256 = core::ascii_lower(entry.sha256);
     entry.reason = first_characters(entry.reason, kMaxReasonCharacters);
     return entry;
 }
 
-core::Outcome<AppRelease> read_app_release(const Json& element) {
-    using Result = core::Outcome<AppRelease>;
+core::Expected<AppRelease> read_app_release(const Json& element) {
     JsonFields fields(element);
     AppRelease release;
     release.version = fields.text("version");
     release.security = fields.flag_or("security", false);
     const Json& withdrawn = fields.value_or_null("withdrawn");
-    if (!fields.ok()) return Result::error(*fields.error());
+    if (!fields.ok()) return std::unexpected(*fields.error());
     if (!withdrawn.is_null()) {
         JsonFields withdrawal(withdrawn);
         AppWithdrawal read{withdrawal.text("reason"), withdrawal.text_or_null("date")};
-        if (!withdrawal.ok()) return Result::error(fmt::format("field `withdrawn`: {}", *withdrawal.error()));
+        if (!withdrawal.ok())
+            return std::unexpected(fmt::format("field `withdrawn`: {}", *withdrawal.error()));
         read.reason = first_characters(read.reason, kMaxReasonCharacters);
         release.withdrawn = std::move(read);
     }
     if (!core::is_valid_version(release.version))
-        return Result::error(fmt::format("version \"{}\"", release.version));
+        return std::unexpected(fmt::format("version \"{}\"", release.version));
     return release;
 }
 
@@ -114,11 +113,10 @@ std::string catalogue_format_message(const std::string& parser_message) {
     return fmt::format("The firmware list isn't in the expected format: {}", parser_message);
 }
 
-core::Outcome<CataloguePayload> read_catalogue_payload(std::span<const std::uint8_t> payload) {
-    using Result = core::Outcome<CataloguePayload>;
+core::Expected<CataloguePayload> read_catalogue_payload(std::span<const std::uint8_t> payload) {
     auto document =
         parse_strict_json(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
-    if (!document) return Result::error(catalogue_format_message(document.error()));
+    if (!document) return std::unexpected(catalogue_format_message(document.error()));
 
     JsonFields fields(*document);
     CataloguePayload read;
@@ -129,12 +127,12 @@ core::Outcome<CataloguePayload> read_catalogue_payload(std::span<const std::uint
     const Json& withdrawn = fields.array_or_empty("withdrawn");
     const Json& apps = fields.array_or_empty("apps");
     if (fields.ok() && schema > std::numeric_limits<std::uint32_t>::max())
-        return Result::error(catalogue_format_message(
+        return std::unexpected(catalogue_format_message(
             fmt::format("invalid value for field `schema`: {}, expected a 32-bit unsigned integer", schema)));
-    if (!fields.ok()) return Result::error(catalogue_format_message(*fields.error()));
+    if (!fields.ok()) return std::unexpected(catalogue_format_message(*fields.error()));
     read.schema = static_cast<std::uint32_t>(schema);
     if (read.schema != kSupportedCatalogueSchema)
-        return Result::error(fmt::format(
+        return std::unexpected(fmt::format(
             "The firmware list has format {}; this configurator reads format {}. Update the configurator.",
             read.schema, kSupportedCatalogueSchema));
 

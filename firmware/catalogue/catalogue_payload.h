@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::firmware {
@@ -63,7 +63,7 @@ struct CataloguePayload {
 
 // Reads the decoded payload: malformed JSON or members, and a format other than 1, fail with the firmware
 // list's message; skipped elements are logged as warnings.
-core::Outcome<CataloguePayload> read_catalogue_payload(std::span<const std::uint8_t> payload);
+core::Expected<CataloguePayload> read_catalogue_payload(std::span<const std::uint8_t> payload);
 
 // Result objects, members in the order the interface expects.
 Json to_json(const CatalogueEntry& entry);

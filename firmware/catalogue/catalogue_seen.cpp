@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/json_file.h"
 #include "core/logger.h"
 #include "firmware/catalogue/catalogue_time.h"
@@ -23,23 +24,23 @@ std::optional<std::string> seen_text(const Json& seen, const std::string& key_id
 
 }  // namespace
 
-core::Outcome<std::optional<std::string>> check_not_rolled_back(const std::filesystem::path& folder,
-                                                                const std::string& key_id,
-                                                                const std::optional<std::string>& issued) {
-    using Result = core::Outcome<std::optional<std::string>>;
+core::Expected<std::optional<std::string>> check_not_rolled_back(const std::filesystem::path& folder,
+                                                                 const std::string& key_id,
+                                                                 const std::optional<std::string>& issued) {
+    using Result = core::Expected<std::optional<std::string>>;
     auto seen = seen_text(read_seen(folder), key_id);
     auto issued_time = issued ? read_catalogue_time(*issued) : std::nullopt;
     auto seen_time = seen ? read_catalogue_time(*seen) : std::nullopt;
     std::optional<std::string> to_store = issued_time ? issued : std::nullopt;
     if (!seen_time) return Result(to_store);
     if (!issued_time)
-        return Result::error(
+        return std::unexpected(
             fmt::format("The firmware list doesn't say when it was signed, and this app has seen one from "
                         "{}. Try again later. "
                         "If it stays like this, contact VKT support.",
                         *seen));
     if (*issued_time < *seen_time)
-        return Result::error(fmt::format(
+        return std::unexpected(fmt::format(
             "The firmware list is older than one this app has already seen (signed {}, seen {}). The server "
             "may be "
             "serving an outdated copy: try again later. If it stays like this, contact VKT support.",
@@ -52,8 +53,9 @@ void store_issue_time(const std::filesystem::path& folder, const std::string& ke
     Json seen = read_seen(folder);
     if (seen_text(seen, key_id) == issued) return;
     seen[key_id] = issued;
-    if (auto error = core::write_json_file(folder / kSeenFileName, seen))
-        core::log::warn("firmware_catalogue", "Couldn't store the firmware list's issue time: {}", *error);
+    if (auto written = core::write_json_file(folder / kSeenFileName, seen); !written)
+        core::log::warn("firmware_catalogue", "Couldn't store the firmware list's issue time: {}",
+                        written.error());
 }
 
 }  // namespace vkt::firmware

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/child_process.h"
+#include "core/expected.h"
 #include "core/logger.h"
 #include "core/utf8.h"
 #include "firmware/flash/flash_classification.h"
@@ -42,7 +43,7 @@ std::string limit_text(std::chrono::milliseconds limit) {
     return fmt::format("{}ms", limit.count());
 }
 
-std::optional<FlashFailure> run_flash_program(const core::Outcome<std::filesystem::path>& program_folder,
+std::optional<FlashFailure> run_flash_program(const core::Expected<std::filesystem::path>& program_folder,
                                               const std::filesystem::path& image,
                                               std::chrono::milliseconds limit, const FlashEvents& events,
                                               std::optional<int> image_fd, const char* program) {

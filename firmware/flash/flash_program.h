@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "firmware/flash/flash_events.h"
 #include "firmware/flash/flash_failure.h"
 
@@ -32,7 +32,7 @@ std::string limit_text(std::chrono::milliseconds limit);
 // known) once on `image`, within `limit`. Nothing on success; else the failure (with whether writing had
 // finished). Blocks until the run is over. `image_fd`: the descriptor that `image` ("/dev/fd/N") names,
 // which the program inherits.
-std::optional<FlashFailure> run_flash_program(const core::Outcome<std::filesystem::path>& program_folder,
+std::optional<FlashFailure> run_flash_program(const core::Expected<std::filesystem::path>& program_folder,
                                               const std::filesystem::path& image,
                                               std::chrono::milliseconds limit, const FlashEvents& events,
                                               std::optional<int> image_fd = std::nullopt,

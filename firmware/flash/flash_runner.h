@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/worker_pool.h"
 #include "firmware/firmware_state.h"
 #include "firmware/flash/flash_events.h"
@@ -42,7 +42,7 @@ struct RetryWaits {
 
 struct FlashSettings {
     // The folder that holds binaries/vkt-dfu-util: the program's own, or why it is not known.
-    core::Outcome<std::filesystem::path> program_folder = services::resource_dir();
+    core::Expected<std::filesystem::path> program_folder = services::resource_dir();
     std::chrono::milliseconds first_run_limit{180000};
     std::chrono::milliseconds second_run_limit{90000};
     RetryWaits retry_waits;

@@ -7,6 +7,7 @@
 
 #include "core/build_settings.h"
 #include "core/bytes.h"
+#include "core/expected.h"
 #include "core/sha256.h"
 #include "core/version.h"
 
@@ -36,35 +37,34 @@ struct TlvArea {
     std::size_t total = 0;
 };
 
-core::Outcome<TlvArea> read_tlv_area(Bytes file, std::uint64_t offset, std::uint16_t magic) {
+core::Expected<TlvArea> read_tlv_area(Bytes file, std::uint64_t offset, std::uint16_t magic) {
     if (offset + kAreaHeaderBytes > file.size()) {
-        return core::Outcome<TlvArea>::error("The image is cut off before its TLV area");
+        return std::unexpected("The image is cut off before its TLV area");
     }
     std::uint16_t found = core::read_u16_le(file, offset);
     if (found != magic) {
-        return core::Outcome<TlvArea>::error(
-            fmt::format("No TLV area at offset {} (magic 0x{:04x})", offset, found));
+        return std::unexpected(fmt::format("No TLV area at offset {} (magic 0x{:04x})", offset, found));
     }
     TlvArea area;
     area.total = core::read_u16_le(file, offset + 2);
     if (area.total < kAreaHeaderBytes || offset + area.total > file.size()) {
-        return core::Outcome<TlvArea>::error("The image's TLV area is cut off");
+        return std::unexpected("The image's TLV area is cut off");
     }
     const std::size_t end = offset + area.total;
     for (std::size_t position = offset + kAreaHeaderBytes; position < end;) {
         if (position + kEntryHeaderBytes > end) {
-            return core::Outcome<TlvArea>::error("A TLV runs past the end of the TLV area");
+            return std::unexpected("A TLV runs past the end of the TLV area");
         }
         std::uint16_t type = core::read_u16_le(file, position);
         std::size_t length = core::read_u16_le(file, position + 2);
         std::size_t value_at = position + kEntryHeaderBytes;
         if (value_at + length > end) {
-            return core::Outcome<TlvArea>::error("A TLV runs past the end of the TLV area");
+            return std::unexpected("A TLV runs past the end of the TLV area");
         }
         Bytes value = file.subspan(value_at, length);
         if (type == kImageHashType) {
             if (length != kImageHashBytes) {
-                return core::Outcome<TlvArea>::error(fmt::format("The SHA-256 TLV is {} bytes", length));
+                return std::unexpected(fmt::format("The SHA-256 TLV is {} bytes", length));
             }
             area.image_hash = value;
         } else if (type == kKeyHashType && !area.key_hash) {
@@ -157,46 +157,45 @@ SigningKey signing_key_for(std::span<const std::uint8_t> key_hash, KeyDigests di
     return SigningKey::Unknown;
 }
 
-core::Outcome<ImageInfo> inspect_image(std::span<const std::uint8_t> file) {
+core::Expected<ImageInfo> inspect_image(std::span<const std::uint8_t> file) {
     return inspect_image(file, KeyDigests(build::kBootloaderKeyDigests));
 }
 
-core::Outcome<ImageInfo> inspect_image(std::span<const std::uint8_t> file, KeyDigests digests) {
-    using Result = core::Outcome<ImageInfo>;
+core::Expected<ImageInfo> inspect_image(std::span<const std::uint8_t> file, KeyDigests digests) {
     if (file.size() > kMaxImageBytes) {
-        return Result::error(fmt::format("The file is {} bytes; a pedal image is at most {} bytes",
-                                         file.size(), kMaxImageBytes));
+        return std::unexpected(fmt::format("The file is {} bytes; a pedal image is at most {} bytes",
+                                           file.size(), kMaxImageBytes));
     }
-    if (file.size() < kHeaderBytes) return Result::error("The file is too short to be a firmware image");
+    if (file.size() < kHeaderBytes) return std::unexpected("The file is too short to be a firmware image");
     if (core::read_u32_le(file, 0) != kImageMagic)
-        return Result::error("Not a pedal firmware image (no MCUboot header)");
+        return std::unexpected("Not a pedal firmware image (no MCUboot header)");
 
     const std::uint16_t header_size = core::read_u16_le(file, 8);
     const std::uint16_t protected_size = core::read_u16_le(file, 10);
     const std::uint32_t image_size = core::read_u32_le(file, 12);
     if (header_size < kHeaderBytes)
-        return Result::error(fmt::format("Invalid MCUboot header size {}", header_size));
+        return std::unexpected(fmt::format("Invalid MCUboot header size {}", header_size));
     const std::uint64_t body_end = std::uint64_t{header_size} + image_size;
-    if (body_end > file.size()) return Result::error("The image is cut off");
+    if (body_end > file.size()) return std::unexpected("The image is cut off");
 
     std::optional<TlvArea> protected_area;
     if (protected_size != 0) {
         auto area = read_tlv_area(file, body_end, kProtectedAreaMagic);
-        if (!area) return Result::error(area.error());
+        if (!area) return std::unexpected(area.error());
         if (area->total != protected_size)
-            return Result::error("The protected TLV area doesn't match the header");
+            return std::unexpected("The protected TLV area doesn't match the header");
         protected_area = *area;
     }
     auto unprotected = read_tlv_area(file, body_end + protected_size, kUnprotectedAreaMagic);
-    if (!unprotected) return Result::error(unprotected.error());
+    if (!unprotected) return std::unexpected(unprotected.error());
 
     std::optional<Bytes> image_hash =
         protected_area && protected_area->image_hash ? protected_area->image_hash : unprotected->image_hash;
-    if (!image_hash) return Result::error("The image has no SHA-256 TLV");
+    if (!image_hash) return std::unexpected("The image has no SHA-256 TLV");
     // The unprotected area holds the signatures, so the image hash never covers it.
     const core::Sha256Digest computed = core::sha256(file.first(body_end + protected_size));
     if (!std::equal(computed.begin(), computed.end(), image_hash->begin(), image_hash->end())) {
-        return Result::error("The image is damaged: its SHA-256 doesn't match");
+        return std::unexpected("The image is damaged: its SHA-256 doesn't match");
     }
 
     const std::uint8_t major = file[20];

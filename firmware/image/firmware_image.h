@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::firmware {
@@ -45,9 +45,9 @@ Json to_json(const ImageInfo& info);
 using KeyDigests = std::span<const std::string_view, 3>;
 
 // Inspects a whole file against the digests this build was configured with.
-core::Outcome<ImageInfo> inspect_image(std::span<const std::uint8_t> file);
+core::Expected<ImageInfo> inspect_image(std::span<const std::uint8_t> file);
 // The same against other digests (tests and tools).
-core::Outcome<ImageInfo> inspect_image(std::span<const std::uint8_t> file, KeyDigests digests);
+core::Expected<ImageInfo> inspect_image(std::span<const std::uint8_t> file, KeyDigests digests);
 
 // Which known key a key-hash TLV value names; a value that is not 32 bytes never matches.
 SigningKey signing_key_for(std::span<const std::uint8_t> key_hash, KeyDigests digests);

@@ -1,10 +1,12 @@
 #include "firmware/rollout/release_channels.h"
 
 #include <array>
+#include <optional>
 #include <random>
 
 #include <openssl/rand.h>
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "firmware/firmware_state.h"
 #include "firmware/rollout/release_channels_file.h"
@@ -18,20 +20,20 @@ constexpr const char* kModule = "release_channels";
 
 }  // namespace
 
-std::vector<RolloutRelease> ChannelsState::load_rollout(const core::Outcome<std::string>& download) {
+std::vector<RolloutRelease> ChannelsState::load_rollout(const core::Expected<std::string>& download) {
     auto folder = folder_.lock();
     std::optional<ChannelsFile> file;
     if (folder) file = read_channels_file(**folder);
 
-    core::Outcome<std::vector<RolloutRelease>> releases =
-        !folder     ? core::Outcome<std::vector<RolloutRelease>>::error(core::failed_to_lock_state())
-        : !download ? core::Outcome<std::vector<RolloutRelease>>::error(download.error())
-                    : read_rollout_file(download.value());
+    core::Expected<std::vector<RolloutRelease>> releases = !folder
+                                                               ? std::unexpected(core::failed_to_lock_state())
+                                                           : !download ? std::unexpected(download.error())
+                                                                       : read_rollout_file(download.value());
     if (releases) {
         if (file->last_rollout != *releases) {
             file->last_rollout = *releases;
-            if (auto error = write_channels_file(**folder, *file))
-                core::log::warn(kModule, "Rollout: couldn't store the rollout file: {}", *error);
+            if (auto written = write_channels_file(**folder, *file); !written)
+                core::log::warn(kModule, "Rollout: couldn't store the rollout file: {}", written.error());
         }
         return std::move(*releases);
     }
@@ -54,8 +56,8 @@ unsigned ChannelsState::rollout_number() {
     ChannelsFile file = read_channels_file(**folder);
     if (file.rollout_number) return *file.rollout_number;
     file.rollout_number = draw_rollout_number();
-    if (auto error = write_channels_file(**folder, file))
-        core::log::warn(kModule, "Rollout: couldn't store the rollout number: {}", *error);
+    if (auto written = write_channels_file(**folder, file); !written)
+        core::log::warn(kModule, "Rollout: couldn't store the rollout number: {}", written.error());
     return *file.rollout_number;
 }
 
@@ -64,15 +66,15 @@ bool ChannelsState::beta() {
     return folder && read_channels_file(**folder).beta;
 }
 
-std::optional<std::string> ChannelsState::set_beta(bool on) {
+core::Expected<void> ChannelsState::set_beta(bool on) {
     auto folder = folder_.lock();
-    if (!folder) return core::failed_to_lock_state();
+    if (!folder) return std::unexpected(core::failed_to_lock_state());
     ChannelsFile file = read_channels_file(**folder);
     file.beta = on;
     return write_channels_file(**folder, file);
 }
 
-core::Outcome<std::string> fetch_rollout_file(const std::string& base_address) {
+core::Expected<std::string> fetch_rollout_file(const std::string& base_address) {
     return services::bounded_download(services::address_with_path(base_address, kRolloutPath),
                                       kRolloutTimeLimit, kMaxRolloutBytes);
 }

@@ -5,12 +5,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/guarded.h"
 #include "core/paths.h"
 #include "firmware/rollout/rollout_file.h"
@@ -29,20 +28,20 @@ class ChannelsState {
 
     // The releases to use, given the download of the rollout file (its body or the download's message): the
     // downloaded ones when valid (kept as the last valid copy), else the last valid copy, else none.
-    std::vector<RolloutRelease> load_rollout(const core::Outcome<std::string>& download);
+    std::vector<RolloutRelease> load_rollout(const core::Expected<std::string>& download);
     // This computer's rollout number (0 to 99), drawn and stored the first time.
     unsigned rollout_number();
     // The stored beta choice.
     bool beta();
     // Stores the beta choice, keeping the rest of the file. Nothing on success, else the message.
-    std::optional<std::string> set_beta(bool on);
+    core::Expected<void> set_beta(bool on);
 
   private:
     core::Guarded<std::filesystem::path> folder_;
 };
 
 // Downloads the rollout file from the server with this base address.
-core::Outcome<std::string> fetch_rollout_file(const std::string& base_address);
+core::Expected<std::string> fetch_rollout_file(const std::string& base_address);
 
 // A number from 0 to 99, each about equally likely.
 unsigned draw_rollout_number();

@@ -27,9 +27,8 @@ ChannelsFile read_channels_file(const std::filesystem::path& folder) {
     return file;
 }
 
-std::optional<std::string> write_channels_file(const std::filesystem::path& folder,
-                                               const ChannelsFile& file) {
-    if (folder.empty()) return "no app data folder";
+core::Expected<void> write_channels_file(const std::filesystem::path& folder, const ChannelsFile& file) {
+    if (folder.empty()) return std::unexpected("no app data folder");
     Json document = Json::object();
     document["beta"] = file.beta;
     document["rolloutNumber"] = file.rollout_number ? Json(*file.rollout_number) : Json(nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/expected.h"
 #include "firmware/rollout/rollout_file.h"
 
 namespace vkt::firmware {
@@ -21,7 +22,7 @@ struct ChannelsFile {
 
 ChannelsFile read_channels_file(const std::filesystem::path& folder);
 // Writes the whole file; nothing on success, else why not ("no app data folder" without a folder).
-[[nodiscard]] std::optional<std::string> write_channels_file(const std::filesystem::path& folder,
-                                                             const ChannelsFile& file);
+[[nodiscard]] core::Expected<void> write_channels_file(const std::filesystem::path& folder,
+                                                       const ChannelsFile& file);
 
 }  // namespace vkt::firmware

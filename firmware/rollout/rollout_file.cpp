@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/strict_json.h"
 #include "core/text.h"
 #include "core/version.h"
@@ -12,7 +13,7 @@
 namespace vkt::firmware {
 namespace {
 
-using Result = core::Outcome<std::vector<RolloutRelease>>;
+using Result = core::Expected<std::vector<RolloutRelease>>;
 
 std::string not_valid(const std::string& parser_message) {
     return fmt::format("the rollout file isn't valid: {}", parser_message);
@@ -20,10 +21,10 @@ std::string not_valid(const std::string& parser_message) {
 
 }  // namespace
 
-core::Outcome<std::vector<RolloutRelease>> read_rollout_object(const Json& document) {
+core::Expected<std::vector<RolloutRelease>> read_rollout_object(const Json& document) {
     JsonFields fields(document);
     const Json& elements = fields.array("releases");
-    if (!fields.ok()) return Result::error(not_valid(*fields.error()));
+    if (!fields.ok()) return std::unexpected(not_valid(*fields.error()));
 
     std::vector<RolloutRelease> releases;
     for (const Json& element : elements) {
@@ -34,24 +35,24 @@ core::Outcome<std::vector<RolloutRelease>> read_rollout_object(const Json& docum
         read.share = release.optional_unsigned("share").value_or(0);
         read.paused = release.flag("paused");
         read.sha256 = release.text_or_null("sha256");
-        if (!release.ok()) return Result::error(not_valid(*release.error()));
+        if (!release.ok()) return std::unexpected(not_valid(*release.error()));
         releases.push_back(std::move(read));
     }
     if (releases.size() > kMaxRolloutReleases)
-        return Result::error(
+        return std::unexpected(
             fmt::format("the rollout file lists more than {} releases", kMaxRolloutReleases));
 
     for (auto& release : releases) {
         if (!core::is_valid_version(release.version))
-            return Result::error(fmt::format("the rollout file has version \"{}\"", release.version));
+            return std::unexpected(fmt::format("the rollout file has version \"{}\"", release.version));
         if (release.share > 100)
-            return Result::error(fmt::format("the rollout file has share {}", release.share));
+            return std::unexpected(fmt::format("the rollout file has share {}", release.share));
         if (release.kind != "app" && release.kind != "firmware")
-            return Result::error(fmt::format("the rollout file has kind \"{}\"", release.kind));
+            return std::unexpected(fmt::format("the rollout file has kind \"{}\"", release.kind));
         if (release.kind == "app") {
             release.sha256.reset();
         } else if (!release.sha256 || !is_sha256_text(*release.sha256)) {
-            return Result::error(
+            return std::unexpected(
                 fmt::format("the rollout file has no valid SHA-256 for firmware {}", release.version));
         } else {
             release.sha256 = core::ascii_lower(*release.sha256);
@@ -60,10 +61,10 @@ core::Outcome<std::vector<RolloutRelease>> read_rollout_object(const Json& docum
     return releases;
 }
 
-core::Outcome<std::vector<RolloutRelease>> read_rollout_file(std::string_view body) {
-    if (body.size() > kMaxRolloutBytes) return Result::error("the rollout file is too large");
+core::Expected<std::vector<RolloutRelease>> read_rollout_file(std::string_view body) {
+    if (body.size() > kMaxRolloutBytes) return std::unexpected("the rollout file is too large");
     auto document = parse_strict_json(body);
-    if (!document) return Result::error(not_valid(document.error()));
+    if (!document) return std::unexpected(not_valid(document.error()));
     return read_rollout_object(*document);
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 #include "firmware/catalogue/catalogue_payload.h"
 
@@ -30,9 +30,9 @@ struct RolloutRelease {
 };
 
 // The releases of a rollout file body, or the problem that ends its validation (the first one met).
-core::Outcome<std::vector<RolloutRelease>> read_rollout_file(std::string_view body);
+core::Expected<std::vector<RolloutRelease>> read_rollout_file(std::string_view body);
 // The same for a rollout file object already parsed (as stored in release-channels.json).
-core::Outcome<std::vector<RolloutRelease>> read_rollout_object(const Json& document);
+core::Expected<std::vector<RolloutRelease>> read_rollout_object(const Json& document);
 // The rollout file object: `releases` with `kind`, `version`, `share`, `paused` and, for firmware, `sha256`.
 Json rollout_to_json(std::span<const RolloutRelease> releases);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "core/text.h"
 #include "firmware/usb/usb_access.h"
@@ -51,9 +52,9 @@ std::vector<std::string_view> trimmed_lines(std::string_view text) {
     return lines;
 }
 
-core::Outcome<std::string> read_whole_file(const std::filesystem::path& path) {
+core::Expected<std::string> read_whole_file(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return core::Outcome<std::string>::error(std::generic_category().message(errno));
+    if (fd < 0) return std::unexpected(std::generic_category().message(errno));
     std::string content;
     char buffer[4096];
     while (true) {
@@ -62,7 +63,7 @@ core::Outcome<std::string> read_whole_file(const std::filesystem::path& path) {
         if (got < 0) {
             int failure = errno;
             ::close(fd);
-            return core::Outcome<std::string>::error(std::generic_category().message(failure));
+            return std::unexpected(std::generic_category().message(failure));
         }
         if (got == 0) break;
         content.append(buffer, static_cast<std::size_t>(got));

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
+
 namespace vkt::firmware {
 namespace {
 
@@ -38,16 +40,15 @@ std::optional<Number> read_number(const std::filesystem::path& file, int base) {
 
 }  // namespace
 
-core::Outcome<std::vector<UsbDevice>> list_usb_devices(const UsbTree& tree) {
-    using Listing = core::Outcome<std::vector<UsbDevice>>;
+core::Expected<std::vector<UsbDevice>> list_usb_devices(const UsbTree& tree) {
     std::error_code error;
     std::filesystem::directory_iterator folder(tree.devices, error);
     if (error)
-        return Listing::error(fmt::format("Can't read {}: {}", tree.devices.string(), error.message()));
+        return std::unexpected(fmt::format("Can't read {}: {}", tree.devices.string(), error.message()));
     std::vector<UsbDevice> devices;
     for (auto it = folder; it != std::filesystem::directory_iterator(); it.increment(error)) {
         if (error)
-            return Listing::error(fmt::format("Can't read {}: {}", tree.devices.string(), error.message()));
+            return std::unexpected(fmt::format("Can't read {}: {}", tree.devices.string(), error.message()));
         const auto& entry = it->path();
         auto vendor = read_number<std::uint16_t>(entry / "idVendor", 16);
         auto product_id = read_number<std::uint16_t>(entry / "idProduct", 16);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 
 namespace vkt::firmware {
 
@@ -27,7 +27,7 @@ struct UsbDevice {
 
 // Every USB device of the tree, in the order of their folder names (interfaces and hubs without ids are
 // left out). Fails only when the tree itself cannot be read.
-core::Outcome<std::vector<UsbDevice>> list_usb_devices(const UsbTree& tree = {});
+core::Expected<std::vector<UsbDevice>> list_usb_devices(const UsbTree& tree = {});
 
 // Can this device node be opened for reading and writing?
 bool node_opens(const std::filesystem::path& node);

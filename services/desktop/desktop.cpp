@@ -1,5 +1,6 @@
 #include "services/desktop/desktop.h"
 
+#include "core/expected.h"
 #include "core/logger.h"
 
 namespace vkt::core {
@@ -9,13 +10,13 @@ void NoDesktop::message_box(const std::string& title, const std::string& message
                title + ": " + message);
 }
 
-core::Outcome<bool> NoDesktop::open_with_default_app(const std::string&) {
-    return core::Outcome<bool>::error("There is no desktop to open it on");
+core::Expected<bool> NoDesktop::open_with_default_app(const std::string&) {
+    return std::unexpected("There is no desktop to open it on");
 }
 
 // A script that saves a file has no one to ask where; failing says so, where a silent cancel would not.
-core::Outcome<std::optional<std::string>> NoDesktop::choose_save_path(const SaveDialogRequest&) {
-    return core::Outcome<std::optional<std::string>>::error("There is no desktop to show the save dialog on");
+core::Expected<std::optional<std::string>> NoDesktop::choose_save_path(const SaveDialogRequest&) {
+    return std::unexpected("There is no desktop to show the save dialog on");
 }
 
 }  // namespace vkt::core

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 
 namespace vkt::core {
 
@@ -28,17 +28,17 @@ class Desktop {
     virtual void message_box(const std::string& title, const std::string& message,
                              const std::string& kind) = 0;
     // Opens an address or a file with the desktop's default application.
-    virtual core::Outcome<bool> open_with_default_app(const std::string& uri) = 0;
+    virtual core::Expected<bool> open_with_default_app(const std::string& uri) = 0;
     // The desktop's own save dialog; waits for the user. The chosen path, nothing when they cancelled.
-    virtual core::Outcome<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) = 0;
+    virtual core::Expected<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) = 0;
 };
 
 // The headless face: no desktop, so nothing is shown and nothing is opened.
 class NoDesktop : public Desktop {
   public:
     void message_box(const std::string& title, const std::string& message, const std::string& kind) override;
-    core::Outcome<bool> open_with_default_app(const std::string& uri) override;
-    core::Outcome<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) override;
+    core::Expected<bool> open_with_default_app(const std::string& uri) override;
+    core::Expected<std::optional<std::string>> choose_save_path(const SaveDialogRequest& request) override;
 };
 
 }  // namespace vkt::core

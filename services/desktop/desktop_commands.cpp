@@ -1,5 +1,6 @@
 #include "services/desktop/desktop_commands.h"
 
+#include "core/expected.h"
 #include "services/desktop/openers.h"
 #include "services/desktop/platform.h"
 #include "services/desktop/save_file.h"
@@ -10,7 +11,7 @@ namespace {
 using core::CommandContext;
 using core::CommandResult;
 
-CommandResult answer(const core::Outcome<bool>& opened) {
+CommandResult answer(const core::Expected<bool>& opened) {
     return opened ? CommandResult::success() : CommandResult::failure(opened.error());
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "core/paths.h"
 
@@ -40,19 +41,19 @@ bool is_unreserved(unsigned char c) {
 
 }  // namespace
 
-core::Outcome<std::filesystem::path> resolve_log_dir() {
+core::Expected<std::filesystem::path> resolve_log_dir() {
     // Without a home folder the log folder falls back to the temporary folder, whose check may throw.
     try {
         return core::log_dir();
     } catch (const std::exception& error) {
-        return core::Outcome<std::filesystem::path>::error(error.what());
+        return std::unexpected(error.what());
     }
 }
 
-core::Outcome<std::filesystem::path> resource_dir(const std::filesystem::path& self) {
+core::Expected<std::filesystem::path> resource_dir(const std::filesystem::path& self) {
     std::error_code error;
     auto program = std::filesystem::read_symlink(self, error);
-    if (error) return core::Outcome<std::filesystem::path>::error(error.message());
+    if (error) return std::unexpected(error.message());
     return program.parent_path();
 }
 
@@ -67,33 +68,33 @@ std::string file_uri(const std::filesystem::path& path) {
     return uri;
 }
 
-core::Outcome<bool> open_system_log_folder(core::Desktop& desktop,
-                                           const core::Outcome<std::filesystem::path>& log_folder) {
-    if (!log_folder) return core::Outcome<bool>::error(could_not_resolve_log_dir(log_folder.error()));
+core::Expected<bool> open_system_log_folder(core::Desktop& desktop,
+                                            const core::Expected<std::filesystem::path>& log_folder) {
+    if (!log_folder) return std::unexpected(could_not_resolve_log_dir(log_folder.error()));
     const auto& folder = log_folder.value();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return core::Outcome<bool>::error(could_not_create_log_folder(folder, error.message()));
+    if (error) return std::unexpected(could_not_create_log_folder(folder, error.message()));
     core::log::info(kModule, "Opening the log folder {}", folder.string());
     if (auto opened = desktop.open_with_default_app(file_uri(folder)); !opened) {
         auto message = could_not_open_log_folder(folder, opened.error());
         core::log::error(kModule, "{}", message);
-        return core::Outcome<bool>::error(message);
+        return std::unexpected(message);
     }
     return true;
 }
 
-core::Outcome<bool> open_third_party_notices(core::Desktop& desktop,
-                                             const core::Outcome<std::filesystem::path>& resources) {
-    if (!resources) return core::Outcome<bool>::error(could_not_find_notices(resources.error()));
+core::Expected<bool> open_third_party_notices(core::Desktop& desktop,
+                                              const core::Expected<std::filesystem::path>& resources) {
+    if (!resources) return std::unexpected(could_not_find_notices(resources.error()));
     auto file = resources.value() / kNoticesFile;
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return core::Outcome<bool>::error(notices_missing(file));
+    if (!std::filesystem::exists(file, error)) return std::unexpected(notices_missing(file));
     core::log::info(kModule, "Opening the licence notices {}", file.string());
     if (auto opened = desktop.open_with_default_app(file_uri(file)); !opened) {
         auto message = could_not_open_notices(file, opened.error());
         core::log::error(kModule, "{}", message);
-        return core::Outcome<bool>::error(message);
+        return std::unexpected(message);
     }
     return true;
 }

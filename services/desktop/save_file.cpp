@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/file_write.h"
 #include "core/logger.h"
 #include "core/utf8.h"
@@ -15,7 +16,7 @@
 namespace vkt::services {
 namespace {
 
-using SaveOutcome = core::Outcome<std::optional<std::string>>;
+using SaveOutcome = core::Expected<std::optional<std::string>>;
 
 constexpr std::string_view kModule = "files";
 constexpr std::string_view kFallbackName = "export";
@@ -55,20 +56,20 @@ SaveOutcome ask_for_path(const core::SaveDialogRequest& request, core::Desktop& 
                          core::WorkerPool& pool) {
     auto task = std::make_shared<std::packaged_task<SaveOutcome()>>([&desktop, request] {
         auto chosen = desktop.choose_save_path(request);
-        return chosen ? chosen : SaveOutcome::error(could_not_save(chosen.error()));
+        return chosen ? chosen : std::unexpected(could_not_save(chosen.error()));
     });
     auto answer = task->get_future();
     try {
         pool.submit([task] { (*task)(); });
     } catch (const std::system_error& error) {
-        return SaveOutcome::error(cannot_spawn_worker(error.what()));
+        return std::unexpected(cannot_spawn_worker(error.what()));
     }
     try {
         return answer.get();
     } catch (const std::future_error&) {
-        return SaveOutcome::error(could_not_save("the dialog was stopped before it opened"));
+        return std::unexpected(could_not_save("the dialog was stopped before it opened"));
     } catch (const std::exception& error) {
-        return SaveOutcome::error(could_not_save(error.what()));
+        return std::unexpected(could_not_save(error.what()));
     }
 }
 
@@ -102,16 +103,16 @@ std::vector<std::string> clean_extensions(const std::vector<std::string>& extens
 
 SaveOutcome save_file(const SaveRequest& request, core::Desktop& desktop, core::WorkerPool& pool) {
     // Checked before the dialog, so that the user is not asked where to put what cannot be saved.
-    if (request.contents.size() > kSaveLimitBytes) return SaveOutcome::error(too_large());
+    if (request.contents.size() > kSaveLimitBytes) return std::unexpected(too_large());
     core::SaveDialogRequest dialog{clean_file_name(request.suggested_name), request.filter_name,
                                    clean_extensions(request.extensions)};
     auto chosen = ask_for_path(dialog, desktop, pool);
     if (!chosen || !chosen.value()) return chosen;
     const std::string& path = *chosen.value();
     // Through a temporary file renamed over the old one: a failed or cut-off save leaves the old file whole.
-    if (auto failure = core::replace_users_file(path, request.contents)) {
-        core::log::error(kModule, "Could not save {}: {}", path, failure->reason);
-        return SaveOutcome::error(could_not_save(failure->reason));
+    if (auto saved = core::replace_users_file(path, request.contents); !saved) {
+        core::log::error(kModule, "Could not save {}: {}", path, saved.error().reason);
+        return std::unexpected(could_not_save(saved.error().reason));
     }
     core::log::info(kModule, "Saved {} ({} bytes)", path, request.contents.size());
     return chosen;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/worker_pool.h"
 #include "services/desktop/desktop.h"
 
@@ -34,7 +34,7 @@ std::vector<std::string> clean_extensions(const std::vector<std::string>& extens
 // the contents there, replacing a file. The saved path, or nothing when the user cancelled. Errors: "Could
 // not save the file: it is larger than 10 MB", "Could not save the file: {error}", "OS can't spawn worker
 // thread: {error}".
-core::Outcome<std::optional<std::string>> save_file(const SaveRequest& request, core::Desktop& desktop,
-                                                    core::WorkerPool& pool);
+core::Expected<std::optional<std::string>> save_file(const SaveRequest& request, core::Desktop& desktop,
+                                                     core::WorkerPool& pool);
 
 }  // namespace vkt::services

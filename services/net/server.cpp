@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/app_identity.h"
+#include "core/expected.h"
 #include "core/guarded.h"
 #include "core/logger.h"
 #include "core/text.h"
@@ -136,16 +137,15 @@ std::optional<std::string> ServerState::address() {
     return record ? record->url : std::nullopt;
 }
 
-core::Outcome<ServerInfo> ServerState::wait_for_info(std::chrono::milliseconds limit,
-                                                     std::chrono::milliseconds step) {
+core::Expected<ServerInfo> ServerState::wait_for_info(std::chrono::milliseconds limit,
+                                                      std::chrono::milliseconds step) {
     const auto began = std::chrono::steady_clock::now();
     for (;;) {
         {
             auto access = info_.lock();
-            if (!access) return core::Outcome<ServerInfo>::error(core::failed_to_lock_state());
+            if (!access) return std::unexpected(core::failed_to_lock_state());
             if (const std::optional<ServerInfo>& record = **access) return *record;
-            if (std::chrono::steady_clock::now() - began >= limit)
-                return core::Outcome<ServerInfo>::error(still_starting());
+            if (std::chrono::steady_clock::now() - began >= limit) return std::unexpected(still_starting());
         }
         std::this_thread::sleep_for(step);
     }
@@ -164,9 +164,9 @@ bool address_allowed(std::string_view address) {
     return scheme == "http" && (host == "localhost" || host == "127.0.0.1" || host == "[::1]");
 }
 
-core::Outcome<std::string> bounded_download(const std::string& address,
-                                            std::chrono::milliseconds overall_limit, std::size_t byte_limit,
-                                            const DownloadProgress& progress) {
+core::Expected<std::string> bounded_download(const std::string& address,
+                                             std::chrono::milliseconds overall_limit, std::size_t byte_limit,
+                                             const DownloadProgress& progress) {
     DownloadWatch watch;
     if (progress)
         watch.go_on = [&progress](std::size_t received) {
@@ -176,11 +176,10 @@ core::Outcome<std::string> bounded_download(const std::string& address,
     return bounded_download(address, overall_limit, byte_limit, watch);
 }
 
-core::Outcome<std::string> bounded_download(const std::string& address,
-                                            std::chrono::milliseconds overall_limit, std::size_t byte_limit,
-                                            const DownloadWatch& watch) {
-    using Result = core::Outcome<std::string>;
-    if (!address_allowed(address)) return Result::error(refused_address(address));
+core::Expected<std::string> bounded_download(const std::string& address,
+                                             std::chrono::milliseconds overall_limit, std::size_t byte_limit,
+                                             const DownloadWatch& watch) {
+    if (!address_allowed(address)) return std::unexpected(refused_address(address));
 
     const auto deadline = std::chrono::steady_clock::now() + overall_limit;
     std::string current = address;
@@ -214,15 +213,15 @@ core::Outcome<std::string> bounded_download(const std::string& address,
         if (result.failure) {
             switch (result.failure->kind) {
                 case http::FailureKind::Setup:
-                    return Result::error(could_not_start(result.failure->text));
+                    return std::unexpected(could_not_start(result.failure->text));
                 case http::FailureKind::Stopped:
                     if (watch.stop_wanted && watch.stop_wanted())
-                        return Result::error(std::string(kDownloadStopped));
-                    return Result::error(result.failure->text);
+                        return std::unexpected(std::string(kDownloadStopped));
+                    return std::unexpected(result.failure->text);
                 case http::FailureKind::BrokeOff:
-                    return Result::error(broke_off(address, result.failure->text));
+                    return std::unexpected(broke_off(address, result.failure->text));
                 default:
-                    return Result::error(could_not_reach(address, result.failure->text));
+                    return std::unexpected(could_not_reach(address, result.failure->text));
             }
         }
         const http::Head& head = *result.head;
@@ -230,7 +229,7 @@ core::Outcome<std::string> bounded_download(const std::string& address,
             current = *head.redirect_to;
             continue;
         }
-        if (!successful(head)) return Result::error(answered(address, head.status));
+        if (!successful(head)) return std::unexpected(answered(address, head.status));
         return body;
     }
 }

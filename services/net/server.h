@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/guarded.h"
 #include "core/json.h"
 
@@ -52,8 +52,8 @@ class ServerState {
     std::optional<std::string> address();
     // The record once it is there, waiting in `step`s without holding the lock for at most `limit`.
     // Errors: "Failed to lock state", "The built-in server is still starting".
-    core::Outcome<ServerInfo> wait_for_info(std::chrono::milliseconds limit,
-                                            std::chrono::milliseconds step = std::chrono::milliseconds(50));
+    core::Expected<ServerInfo> wait_for_info(std::chrono::milliseconds limit,
+                                             std::chrono::milliseconds step = std::chrono::milliseconds(50));
 
   private:
     core::Guarded<std::optional<ServerInfo>> info_;
@@ -70,9 +70,9 @@ using DownloadProgress = std::function<void(std::size_t received)>;
 // {address} (HTTPS only)", "Could not start the download: {error}", "Could not reach {address}: {error}",
 // "{address} answered {status}", "{address} sent more than the expected {limit} bytes", "The download from
 // {address} broke off: {error}".
-core::Outcome<std::string> bounded_download(const std::string& address,
-                                            std::chrono::milliseconds overall_limit, std::size_t byte_limit,
-                                            const DownloadProgress& progress = {});
+core::Expected<std::string> bounded_download(const std::string& address,
+                                             std::chrono::milliseconds overall_limit, std::size_t byte_limit,
+                                             const DownloadProgress& progress = {});
 
 // For a caller that shows a long download's progress and may stop it: told the announced length when the
 // successful answer's head names one, and the bytes received after each appended piece, answering false to
@@ -84,8 +84,8 @@ struct DownloadWatch {
     std::function<bool()> stop_wanted;
 };
 inline constexpr std::string_view kDownloadStopped = "The download was stopped";
-core::Outcome<std::string> bounded_download(const std::string& address,
-                                            std::chrono::milliseconds overall_limit, std::size_t byte_limit,
-                                            const DownloadWatch& watch);
+core::Expected<std::string> bounded_download(const std::string& address,
+                                             std::chrono::milliseconds overall_limit, std::size_t byte_limit,
+                                             const DownloadWatch& watch);
 
 }  // namespace vkt::services

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/expected.h"
 #include "services/net/http_client.h"
 
 namespace vkt::services {
@@ -36,12 +37,11 @@ const ExchangeRules& exchange_rules(ServiceFlavour flavour) {
     return flavour == ServiceFlavour::Support ? support : shares;
 }
 
-core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, ServiceFlavour flavour) {
+core::Expected<ServiceAnswer> service_exchange(const ServiceRequest& request, ServiceFlavour flavour) {
     return service_exchange(request, exchange_rules(flavour));
 }
 
-core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, const ExchangeRules& rules) {
-    using Result = core::Outcome<ServiceAnswer>;
+core::Expected<ServiceAnswer> service_exchange(const ServiceRequest& request, const ExchangeRules& rules) {
     http::Request outgoing{request.method, request.address,     request.headers,
                            request.body,   rules.overall_limit, {}};
     std::string body;
@@ -54,16 +54,16 @@ core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, con
     if (result.failure) {
         switch (result.failure->kind) {
             case http::FailureKind::TimedOut:
-                return Result::error(rules.timed_out);
+                return std::unexpected(rules.timed_out);
             case http::FailureKind::NoConnection:
-                return Result::error(rules.no_connection);
+                return std::unexpected(rules.no_connection);
             case http::FailureKind::Stopped:
-                return Result::error(result.failure->text);
+                return std::unexpected(result.failure->text);
             case http::FailureKind::BrokeOff:
-                return Result::error(broke_off());
+                return std::unexpected(broke_off());
             case http::FailureKind::Setup:
             case http::FailureKind::Transport:
-                return Result::error(rules.other_failure.value_or(result.failure->text));
+                return std::unexpected(rules.other_failure.value_or(result.failure->text));
         }
     }
     ServiceAnswer answer;

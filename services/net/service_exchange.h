@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/utf8.h"
 
 namespace vkt::services {
@@ -50,8 +50,8 @@ struct ServiceAnswer {
 
 // Sends the request. Failures are texts: the flavour's transport wording, "the answer is too large", "the
 // answer broke off". The shares flavour's caller turns them into share failures of kind "failed".
-core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, ServiceFlavour flavour);
-core::Outcome<ServiceAnswer> service_exchange(const ServiceRequest& request, const ExchangeRules& rules);
+core::Expected<ServiceAnswer> service_exchange(const ServiceRequest& request, ServiceFlavour flavour);
+core::Expected<ServiceAnswer> service_exchange(const ServiceRequest& request, const ExchangeRules& rules);
 
 // A Retry-After value as whole seconds: only visible ASCII and tabs, blanks around it ignored, an optional
 // leading "+"; anything else, a lone sign or an overflow gives nothing.

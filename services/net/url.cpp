@@ -2,13 +2,14 @@
 
 #include <curl/curl.h>
 
+#include "core/expected.h"
 #include "core/text.h"
 
 namespace vkt::services {
 namespace {
 
-core::Outcome<Url> failed(std::string message) {
-    return core::Outcome<Url>::error(std::move(message));
+core::Expected<Url> failed(std::string message) {
+    return std::unexpected(std::move(message));
 }
 
 }  // namespace
@@ -30,11 +31,11 @@ Url& Url::operator=(const Url& other) {
     return *this;
 }
 
-core::Outcome<Url> Url::parse(std::string_view text) {
+core::Expected<Url> Url::parse(std::string_view text) {
     return Url(curl_url()).resolve(text);
 }
 
-core::Outcome<Url> Url::resolve(std::string_view target) const {
+core::Expected<Url> Url::resolve(std::string_view target) const {
     if (target.find('\0') != std::string_view::npos) return failed("NUL character in the URL");
     Url resolved(*this);
     if (!resolved.handle_) resolved.handle_.reset(curl_url());

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 
 struct Curl_URL;
 
@@ -27,10 +27,10 @@ class Url {
     // An absolute address of any scheme (whether a scheme may be used is the caller's rule, with its own
     // message), or libcurl's message when `text` is not one. A NUL is refused: libcurl reads C strings, and
     // it would hide the rest of the address from every check.
-    static core::Outcome<Url> parse(std::string_view text);
+    static core::Expected<Url> parse(std::string_view text);
 
     // `target`, absolute or relative to this address as a Location header may be.
-    core::Outcome<Url> resolve(std::string_view target) const;
+    core::Expected<Url> resolve(std::string_view target) const;
 
     // The scheme in lower case, "" when the address is empty.
     std::string scheme() const;

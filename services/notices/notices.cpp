@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "services/net/server.h"
@@ -21,20 +22,20 @@ std::string no_list() {
 
 }  // namespace
 
-core::Outcome<Json> notices_list(std::string_view document) {
+core::Expected<Json> notices_list(std::string_view document) {
     auto parsed = core::parse_json(document);
-    if (!parsed) return core::Outcome<Json>::error(not_json(parsed.error()));
-    if (!parsed->is_object()) return core::Outcome<Json>::error(no_list());
+    if (!parsed) return std::unexpected(not_json(parsed.error()));
+    if (!parsed->is_object()) return std::unexpected(no_list());
     auto notices = parsed->find("notices");
-    if (notices == parsed->end() || !notices->is_array()) return core::Outcome<Json>::error(no_list());
+    if (notices == parsed->end() || !notices->is_array()) return std::unexpected(no_list());
     return std::move(*notices);
 }
 
-core::Outcome<Json> fetch_notices(const std::optional<std::string>& base_address) {
+core::Expected<Json> fetch_notices(const std::optional<std::string>& base_address) {
     if (!base_address) return Json::array();
     std::string address = address_with_path(*base_address, "/notices");
     auto document = bounded_download(address, kNoticesTimeLimit, kNoticesByteLimit);
-    auto notices = document ? notices_list(*document) : core::Outcome<Json>::error(document.error());
+    auto notices = document ? notices_list(*document) : std::unexpected(document.error());
     if (!notices) core::log::warn(kModule, "Notices from {}: {}", address, notices.error());
     return notices;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::services {
@@ -18,10 +18,10 @@ inline constexpr std::size_t kNoticesByteLimit = 262144;
 
 // The document's `notices` array as it came. Errors: "the answer isn't JSON: {parser message}", "the answer
 // has no \"notices\" list".
-core::Outcome<Json> notices_list(std::string_view document);
+core::Expected<Json> notices_list(std::string_view document);
 
 // The notices of the server at `base_address`; an empty list when there is no server. Failures (the bounded
 // download's messages and those of notices_list) are logged as warnings and returned.
-core::Outcome<Json> fetch_notices(const std::optional<std::string>& base_address);
+core::Expected<Json> fetch_notices(const std::optional<std::string>& base_address);
 
 }  // namespace vkt::services

@@ -36,7 +36,8 @@ CommandResult stats_status(StatsState* stats) {
 
 CommandResult stats_set_consent(const Json& args, StatsState* stats) {
     if (!stats) return CommandResult::failure(no_statistics());
-    if (auto problem = stats->set_consent(args.at("on").get<bool>())) return CommandResult::failure(*problem);
+    if (auto changed = stats->set_consent(args.at("on").get<bool>()); !changed)
+        return CommandResult::failure(changed.error());
     return CommandResult::success();
 }
 

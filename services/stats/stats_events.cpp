@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/text.h"
 
 namespace vkt::services {
@@ -81,11 +82,10 @@ FlashRecord flash_record_from_json(const Json& value) {
                        value.at("retried").get<bool>()};
 }
 
-core::Outcome<Json> app_update_event(std::string_view day, const std::string& from_version,
-                                     const std::string& to_version, const std::string& result) {
+core::Expected<Json> app_update_event(std::string_view day, const std::string& from_version,
+                                      const std::string& to_version, const std::string& result) {
     if (!one_of(kAppUpdateResults, result))
-        return core::Outcome<Json>::error(
-            fmt::format("Usage statistics: unknown app update result {}", result));
+        return std::unexpected(fmt::format("Usage statistics: unknown app update result {}", result));
     return Json{{"kind", "appUpdate"},
                 {"day", day},
                 {"fromVersion", from_version},
@@ -93,10 +93,9 @@ core::Outcome<Json> app_update_event(std::string_view day, const std::string& fr
                 {"result", result}};
 }
 
-core::Outcome<Json> flash_event(std::string_view day, const FlashRecord& record) {
+core::Expected<Json> flash_event(std::string_view day, const FlashRecord& record) {
     if (!one_of(kFlashSteps, record.step))
-        return core::Outcome<Json>::error(
-            fmt::format("Usage statistics: unknown flash step {}", record.step));
+        return std::unexpected(fmt::format("Usage statistics: unknown flash step {}", record.step));
     return Json{{"kind", "firmwareFlash"},
                 {"day", day},
                 {"fromVersion", record.from_version},

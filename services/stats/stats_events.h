@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::services {
@@ -48,10 +48,10 @@ FlashRecord flash_record_from_json(const Json& value);
 
 // The "appUpdate" event, or the warning that drops it (a result other than "installed", "downloadFailed",
 // "signatureRefused" or "cancelled").
-core::Outcome<Json> app_update_event(std::string_view day, const std::string& from_version,
-                                     const std::string& to_version, const std::string& result);
+core::Expected<Json> app_update_event(std::string_view day, const std::string& from_version,
+                                      const std::string& to_version, const std::string& result);
 // The "firmwareFlash" event (an unknown result stored as "failed", the hash in lower case), or the warning
 // that drops it (an unknown step).
-core::Outcome<Json> flash_event(std::string_view day, const FlashRecord& record);
+core::Expected<Json> flash_event(std::string_view day, const FlashRecord& record);
 
 }  // namespace vkt::services

@@ -76,7 +76,7 @@ StatsRecord read_stats_record(const std::filesystem::path& file) {
     return stats_record_from_json(*document).value_or(StatsRecord{});
 }
 
-std::optional<std::string> write_stats_record(const std::filesystem::path& file, const StatsRecord& record) {
+core::Expected<void> write_stats_record(const std::filesystem::path& file, const StatsRecord& record) {
     return core::write_json_file(file, stats_record_json(record), kIndent);
 }
 

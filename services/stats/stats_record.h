@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/expected.h"
 #include "core/json.h"
 
 namespace vkt::services {
@@ -42,8 +43,8 @@ std::optional<StatsRecord> stats_record_from_json(const Json& document);
 // The record in `file`; a missing, unreadable or malformed file gives the empty record.
 StatsRecord read_stats_record(const std::filesystem::path& file);
 // Writes the record as indented JSON through "<file>.tmp" and a rename. Nothing on success, else why not.
-[[nodiscard]] std::optional<std::string> write_stats_record(const std::filesystem::path& file,
-                                                            const StatsRecord& record);
+[[nodiscard]] core::Expected<void> write_stats_record(const std::filesystem::path& file,
+                                                      const StatsRecord& record);
 
 Json stats_pedal_json(const StatsPedal& pedal);
 // The pedal in an argument already checked to be an object with text `firmwareVersion` and `buildId` text

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/app_identity.h"
+#include "core/expected.h"
 #include "core/logger.h"
 #include "core/paths.h"
 #include "services/desktop/platform.h"
@@ -59,16 +60,17 @@ std::optional<std::string> StatsState::consented_install_id() {
     return (*record)->install_id;
 }
 
-std::optional<std::string> StatsState::set_consent(bool on) {
+core::Expected<void> StatsState::set_consent(bool on) {
     {
         auto record = record_.lock();
-        if (!record) return core::failed_to_lock_state();
+        if (!record) return std::unexpected(core::failed_to_lock_state());
         auto& r = **record;
         if (on) {
             if (!r.install_id) {
                 r.install_id = new_install_id();
                 if (!r.install_id)
-                    return "Could not make an installation id: the system's random source failed";
+                    return std::unexpected(
+                        "Could not make an installation id: the system's random source failed");
             }
             r.consent = true;
         } else {
@@ -81,7 +83,7 @@ std::optional<std::string> StatsState::set_consent(bool on) {
     }
     core::log::info(kModule, "Usage statistics turned {}", on ? "on" : "off");
     request_run(false);
-    return std::nullopt;
+    return {};
 }
 
 void StatsState::set_pedal(std::optional<StatsPedal> pedal) {
@@ -107,7 +109,7 @@ void StatsState::record_app_update(const std::string& from_version, const std::s
     queue(app_update_event(utc_day(settings_.clock()), from_version, to_version, result));
 }
 
-void StatsState::queue(core::Outcome<Json> event) {
+void StatsState::queue(core::Expected<Json> event) {
     if (!event) {
         core::log::warn(kModule, "{}", event.error());
         return;
@@ -142,8 +144,8 @@ std::chrono::sys_days StatsState::today() const {
 }
 
 void StatsState::save(const StatsRecord& record) {
-    if (auto problem = write_stats_record(settings_.file, record))
-        core::log::warn(kModule, "Couldn't store the usage statistics state: {}", *problem);
+    if (auto written = write_stats_record(settings_.file, record); !written)
+        core::log::warn(kModule, "Couldn't store the usage statistics state: {}", written.error());
 }
 
 std::unique_ptr<StatsState> start_usage_statistics(ServerState& server) {

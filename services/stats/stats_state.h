@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/expected.h"
 #include "core/guarded.h"
 #include "services/stats/stats_events.h"
 #include "services/stats/stats_record.h"
@@ -51,7 +52,7 @@ class StatsState {
     std::optional<std::string> consented_install_id();
     // Turns consent on (with a new id when there is none) or off (the id becomes a deletion owed to the
     // server, the queue is emptied), saves and asks for a run. An error only when no id can be made.
-    std::optional<std::string> set_consent(bool on);
+    core::Expected<void> set_consent(bool on);
     void set_pedal(std::optional<StatsPedal> pedal);
     std::optional<StatsPedal> pedal();
 
@@ -72,7 +73,7 @@ class StatsState {
 
   private:
     void save(const StatsRecord& record);  // with the record lock held
-    void queue(core::Outcome<Json> event);
+    void queue(core::Expected<Json> event);
 
     StatsSettings settings_;
     core::Guarded<StatsRecord> record_;

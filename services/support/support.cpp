@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "services/net/server.h"
@@ -12,7 +13,7 @@
 namespace vkt::services {
 namespace {
 
-using Reply = core::Outcome<Json>;
+using Reply = core::Expected<Json>;
 
 constexpr std::string_view kModule = "support";
 
@@ -51,27 +52,25 @@ bool support_available() {
     return !configured_server().base_address.empty();
 }
 
-core::Outcome<std::string> support_endpoint(ServerState& server) {
-    using Result = core::Outcome<std::string>;
-    if (!support_available()) return Result::error(no_diagnostics_in_build());
+core::Expected<std::string> support_endpoint(ServerState& server) {
+    if (!support_available()) return std::unexpected(no_diagnostics_in_build());
     auto url = server.address();
-    if (!url) return Result::error(no_server());
-    if (!address_allowed(*url)) return Result::error(not_sending_to(*url));
+    if (!url) return std::unexpected(no_server());
+    if (!address_allowed(*url)) return std::unexpected(not_sending_to(*url));
     return *url;
 }
 
-core::Outcome<std::string> prepared_diagnostics(std::string_view body,
-                                                const std::optional<std::string>& install_id) {
-    using Result = core::Outcome<std::string>;
-    if (body.size() > kDiagnosticsLimitBytes) return Result::error(too_large());
+core::Expected<std::string> prepared_diagnostics(std::string_view body,
+                                                 const std::optional<std::string>& install_id) {
+    if (body.size() > kDiagnosticsLimitBytes) return std::unexpected(too_large());
     auto parsed = core::parse_json(body);
-    if (!parsed) return Result::error(not_json(parsed.error()));
-    if (!parsed->is_object()) return Result::error(not_an_object());
+    if (!parsed) return std::unexpected(not_json(parsed.error()));
+    if (!parsed->is_object()) return std::unexpected(not_an_object());
     // Only the program puts in the installation id, and only under consent.
     parsed->erase("installId");
     if (install_id) (*parsed)["installId"] = *install_id;
     std::string upload = parsed->dump();
-    if (upload.size() > kDiagnosticsLimitBytes) return Result::error(too_large());
+    if (upload.size() > kDiagnosticsLimitBytes) return std::unexpected(too_large());
     return upload;
 }
 
@@ -85,9 +84,9 @@ Json service_reply_json(const ServiceAnswer& answer) {
 
 Reply support_send(ServerState& server, StatsState* stats, std::string_view body) {
     auto base = support_endpoint(server);
-    if (!base) return Reply::error(base.error());
+    if (!base) return std::unexpected(base.error());
     auto upload = prepared_diagnostics(body, consented_install_id(stats));
-    if (!upload) return Reply::error(upload.error());
+    if (!upload) return std::unexpected(upload.error());
     auto answer = service_exchange({"POST",
                                     address_with_path(*base, "/support/uploads"),
                                     {{"Content-Type", "application/json"}},
@@ -95,7 +94,7 @@ Reply support_send(ServerState& server, StatsState* stats, std::string_view body
                                    ServiceFlavour::Support);
     if (!answer) {
         core::log::warn(kModule, "Diagnostics not sent: {}", answer.error());
-        return Reply::error(answer.error());
+        return std::unexpected(answer.error());
     }
     if (answer->status == 201)
         core::log::info(kModule, "Diagnostics sent");
@@ -105,11 +104,11 @@ Reply support_send(ServerState& server, StatsState* stats, std::string_view body
 }
 
 Reply support_delete(ServerState& server, const std::string& code, const std::string& delete_key) {
-    if (!is_support_code(code)) return Reply::error(not_a_support_code(code));
+    if (!is_support_code(code)) return std::unexpected(not_a_support_code(code));
     // The key travels as a header value: a line break in it would add headers of its own.
-    if (!is_support_delete_key(delete_key)) return Reply::error(not_a_delete_key());
+    if (!is_support_delete_key(delete_key)) return std::unexpected(not_a_delete_key());
     auto base = support_endpoint(server);
-    if (!base) return Reply::error(base.error());
+    if (!base) return std::unexpected(base.error());
     auto answer = service_exchange({"DELETE",
                                     address_with_path(*base, "/support/uploads/" + code),
                                     {{"X-VKT-Delete-Key", delete_key}},
@@ -117,7 +116,7 @@ Reply support_delete(ServerState& server, const std::string& code, const std::st
                                    ServiceFlavour::Support);
     if (!answer) {
         core::log::warn(kModule, "Diagnostics {} not deleted: {}", code, answer.error());
-        return Reply::error(answer.error());
+        return std::unexpected(answer.error());
     }
     if (accepted_deletion(answer->status))
         core::log::info(kModule, "Diagnostics {} deleted", code);

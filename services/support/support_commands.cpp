@@ -1,5 +1,6 @@
 #include "services/support/support_commands.h"
 
+#include "core/expected.h"
 #include "services/desktop/openers.h"
 #include "services/support/support.h"
 #include "services/support/support_log.h"
@@ -10,7 +11,7 @@ namespace {
 using core::CommandContext;
 using core::CommandResult;
 
-CommandResult answer(core::Outcome<Json> outcome) {
+CommandResult answer(core::Expected<Json> outcome) {
     if (!outcome) return CommandResult::failure(outcome.error());
     return CommandResult::success(std::move(*outcome));
 }

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/expected.h"
 #include "core/logger.h"
 #include "core/utf8.h"
 
@@ -71,19 +72,18 @@ std::optional<std::filesystem::path> newest_log_file(const std::filesystem::path
     return newest;
 }
 
-core::Outcome<LogTail> read_log_tail(const std::filesystem::path& file, std::size_t limit) {
-    using Result = core::Outcome<LogTail>;
+core::Expected<LogTail> read_log_tail(const std::filesystem::path& file, std::size_t limit) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return Result::error(could_not_read(file, std::strerror(errno)));
+    if (!in) return std::unexpected(could_not_read(file, std::strerror(errno)));
     in.seekg(0, std::ios::end);
     auto end = in.tellg();
-    if (end < 0) return Result::error(could_not_read(file, std::strerror(errno)));
+    if (end < 0) return std::unexpected(could_not_read(file, std::strerror(errno)));
     auto size = static_cast<std::size_t>(end);
     bool shortened = size > limit;
     in.seekg(static_cast<std::streamoff>(shortened ? size - limit : 0));
     std::string bytes(shortened ? limit : size, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return Result::error(could_not_read(file, std::strerror(errno)));
+    if (in.bad()) return std::unexpected(could_not_read(file, std::strerror(errno)));
     // The log may have shrunk (rotated) since its size was taken.
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return log_tail(bytes, shortened);
@@ -101,16 +101,15 @@ UserNames user_names() {
     return names;
 }
 
-core::Outcome<Json> system_log_record(const core::Outcome<std::filesystem::path>& log_folder,
-                                      const std::filesystem::path& os_release) {
-    using Result = core::Outcome<Json>;
-    if (!log_folder) return Result::error(no_log_folder(log_folder.error()));
+core::Expected<Json> system_log_record(const core::Expected<std::filesystem::path>& log_folder,
+                                       const std::filesystem::path& os_release) {
+    if (!log_folder) return std::unexpected(no_log_folder(log_folder.error()));
     LogTail tail;
     if (auto file = newest_log_file(log_folder.value())) {
         // What the program logged last should be in the text.
         core::log::flush();
         auto read = read_log_tail(*file);
-        if (!read) return Result::error(read.error());
+        if (!read) return std::unexpected(read.error());
         tail = std::move(*read);
     }
     auto names = user_names();

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_result.h"
+#include "core/expected.h"
 #include "core/json.h"
 #include "services/desktop/platform.h"
 
@@ -32,7 +32,7 @@ std::optional<std::filesystem::path> newest_log_file(const std::filesystem::path
 
 // The file whole when it holds at most `limit` bytes, else its last `limit` bytes from a line start. Error:
 // "Couldn't read {path}: {error}".
-core::Outcome<LogTail> read_log_tail(const std::filesystem::path& file, std::size_t limit = kLogTailBytes);
+core::Expected<LogTail> read_log_tail(const std::filesystem::path& file, std::size_t limit = kLogTailBytes);
 
 struct UserNames {
     std::optional<std::string> home;  // the account's home folder, else USERPROFILE, else HOME
@@ -42,7 +42,7 @@ UserNames user_names();
 
 // The record `support_system_log` answers: `text`, `shortened`, `home`, `user`, `os`, `osVersion`. Errors:
 // "No log folder: {error}", "Couldn't read {path}: {error}".
-core::Outcome<Json> system_log_record(const core::Outcome<std::filesystem::path>& log_folder,
-                                      const std::filesystem::path& os_release = kOsReleasePath);
+core::Expected<Json> system_log_record(const core::Expected<std::filesystem::path>& log_folder,
+                                       const std::filesystem::path& os_release = kOsReleasePath);
 
 }  // namespace vkt::services

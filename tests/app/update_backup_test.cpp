@@ -72,7 +72,7 @@ TEST_F(UpdateBackup, AnUpdateThatResetsTwoProfilesIsFoundAndTheRestorePutsThemBa
     EXPECT_EQ(status.st_mode & 0777, 0600u) << "the calibrations are the owner's alone";
 
     update_firmware();
-    EXPECT_EQ(session_.read_name(2).value, "");
+    EXPECT_EQ(*session_.read_name(2), "");
     auto compared = fixture_.call("compare_profiles_with_backup");
     ASSERT_TRUE(compared.ok()) << compared.error_text();
     EXPECT_EQ(compared.value()["firmware"], "1.2.0");
@@ -85,8 +85,8 @@ TEST_F(UpdateBackup, AnUpdateThatResetsTwoProfilesIsFoundAndTheRestorePutsThemBa
     ASSERT_TRUE(restored.ok()) << restored.error_text();
     EXPECT_EQ(restored.value()["profiles"], Json::parse("[2, 3]"));
     for (int slot : {2, 3, 7}) {
-        EXPECT_EQ(*session_.read_profile(slot).value, distinct_profile(static_cast<std::uint16_t>(slot)));
-        EXPECT_EQ(*session_.read_name(slot).value, fmt::format("Track {}", slot));
+        EXPECT_EQ(*session_.read_profile(slot), distinct_profile(static_cast<std::uint16_t>(slot)));
+        EXPECT_EQ(*session_.read_name(slot), fmt::format("Track {}", slot));
     }
     EXPECT_EQ(fixture_.call("compare_profiles_with_backup").value()["profiles"], Json::array());
 }
@@ -110,11 +110,11 @@ TEST_F(UpdateBackup, TheCopyIsNeverAppliedByItselfAndTheNewestOneIsKept) {
     // Reset without being asked to restore: the pedal keeps what the update left.
     fixture_.pedal().reset_profiles_at_update({4});
     update_firmware();
-    EXPECT_EQ(*session_.read_name(4).value, "");
+    EXPECT_EQ(*session_.read_name(4), "");
     EXPECT_EQ(
         fixture_.call("restore_profiles_from_backup", {{"profiles", {11}}, {"settings", false}}).error_text(),
         "11 is not a profile from 1 to 10");
-    EXPECT_EQ(*session_.read_name(4).value, "");
+    EXPECT_EQ(*session_.read_name(4), "");
 }
 
 TEST_F(UpdateBackup, PedalWideSettingsThatChangedAreRestoredWithTheActiveProfile) {
@@ -130,7 +130,7 @@ TEST_F(UpdateBackup, PedalWideSettingsThatChangedAreRestoredWithTheActiveProfile
         fixture_.call("restore_profiles_from_backup", {{"profiles", Json::array()}, {"settings", true}});
     ASSERT_TRUE(restored.ok()) << restored.error_text();
     EXPECT_EQ(fixture_.call("read_brake_zero").value(), 123456);
-    EXPECT_EQ(*session_.active_profile().value, 5);
+    EXPECT_EQ(*session_.active_profile(), 5);
 }
 
 struct DifferenceCase {

@@ -130,7 +130,7 @@ class AppUpdateTest : public ::testing::Test {
         settings.running_version = "1.2.3";
         settings.server_address = [] { return std::optional<std::string>(); };
         state().stats = std::make_unique<services::StatsState>(settings);
-        ASSERT_EQ(state().stats->set_consent(true), std::nullopt);
+        ASSERT_TRUE(state().stats->set_consent(true).has_value());
     }
     // The application update results queued, as "from to result".
     std::vector<std::string> recorded_results() {

@@ -302,7 +302,7 @@ TEST_F(AppUpdateTest, StagedAndBetaChannelsFollowTheRolloutAndTheBetaChoice) {
     ASSERT_TRUE(app->call("app_update_set_auto_download", {{"on", false}}).ok());
 
     EXPECT_EQ(app->call("app_update_check_now").value()["status"]["offer"]["version"], "1.4.0");
-    ASSERT_EQ(state().channels.set_beta(true), std::nullopt);
+    ASSERT_TRUE(state().channels.set_beta(true).has_value());
     auto offer = app->call("app_update_check_now").value()["status"]["offer"];
     EXPECT_EQ(offer["version"], "1.5.0");
     EXPECT_EQ(offer["channel"], "beta");

@@ -19,7 +19,7 @@ const std::string kPackage = "#!/bin/sh\necho 'VKT Pedals Configurator 1.3.0'\n"
 TEST(MinisignTest, TheBuildsDefaultKeyIsTheDevelopmentKey) {
     auto signer = MinisignSigner::development();
     EXPECT_EQ(std::string(build::kUpdaterPublicKey), signer.public_key_setting());
-    EXPECT_TRUE(read_minisign_public_key(build::kUpdaterPublicKey).ok());
+    EXPECT_TRUE(read_minisign_public_key(build::kUpdaterPublicKey).has_value());
     EXPECT_TRUE(updater_key_configured(build::kUpdaterPublicKey));
     EXPECT_FALSE(updater_key_configured("  VKT_UPDATER_PUBKEY_NOT_SET \n"));
     EXPECT_FALSE(updater_key_configured(" \t"));

@@ -8,6 +8,7 @@
 #include "app_update/app_update.h"
 #include "app_update/app_update_files.h"
 #include "app_update/app_update_test_support.h"
+#include "core/expected.h"
 #include "core/paths.h"
 #include "core/sha256.h"
 #include "support/log_capture.h"
@@ -36,20 +37,21 @@ class RestartTest : public AppUpdateTest {
     // `problem`.
     void start_ready_appimage(const std::filesystem::path& appimage,
                               std::optional<std::string> problem = {}) {
-        start_ready(kAppImageKey, "VKT_Pedals_Configurator-1.3.0.AppImage",
-                    [&, problem](app_update::Environment& e) {
-                        e.kind = [] { return std::optional(app_update::PackageKind::AppImage); };
-                        e.install_plan = [appimage](app_update::PackageKind kind) {
-                            app_update::InstallPlan plan;
-                            plan.kind = kind;
-                            plan.appimage = appimage;
-                            return plan;
-                        };
-                        e.restart = [this, problem](const std::filesystem::path& program) {
-                            restarted.push_back(program);
-                            return problem;
-                        };
-                    });
+        start_ready(
+            kAppImageKey, "VKT_Pedals_Configurator-1.3.0.AppImage", [&, problem](app_update::Environment& e) {
+                e.kind = [] { return std::optional(app_update::PackageKind::AppImage); };
+                e.install_plan = [appimage](app_update::PackageKind kind) {
+                    app_update::InstallPlan plan;
+                    plan.kind = kind;
+                    plan.appimage = appimage;
+                    return plan;
+                };
+                e.restart = [this, problem](const std::filesystem::path& program) -> core::Expected<void> {
+                    restarted.push_back(program);
+                    if (problem) return std::unexpected(*problem);
+                    return {};
+                };
+            });
     }
 
     std::string package;
@@ -116,9 +118,9 @@ TEST_F(RestartTest, AFailedDebInstallLeavesTheManualCommand) {
             };
             return plan;
         };
-        e.restart = [&](const std::filesystem::path& program) {
+        e.restart = [&](const std::filesystem::path& program) -> core::Expected<void> {
             restarted.push_back(program);
-            return std::optional<std::string>();
+            return {};
         };
     });
 
@@ -140,7 +142,7 @@ TEST_F(RestartTest, AFailedDebInstallLeavesTheManualCommand) {
 TEST_F(RestartTest, RefusedWhileAFirmwareUpdateRunsOrAPedalCommandHoldsTheLock) {
     start_ready("linux-x86_64-deb", "vkt-configurator_1.3.0_amd64.deb");
 
-    ASSERT_TRUE(app->connection().begin_firmware_update().ok());
+    ASSERT_TRUE(app->connection().begin_firmware_update().has_value());
     EXPECT_EQ(app->call("app_update_restart").error_text(),
               "A firmware update is running. Restart when it has finished.");
     app->connection().end_firmware_update();
@@ -195,7 +197,8 @@ TEST_F(RestartTest, HoldsOffFlashesFromTheFirstCheckUntilTheInstallHasFailed) {
     password_given.set_value();
 
     EXPECT_EQ(restart.get().error_text(), "The update wasn't installed. Install it from the downloads page.");
-    ASSERT_TRUE(app->connection().begin_firmware_update().ok()) << "a failed install lets flashes run again";
+    ASSERT_TRUE(app->connection().begin_firmware_update().has_value())
+        << "a failed install lets flashes run again";
     app->connection().end_firmware_update();
 }
 
@@ -274,7 +277,7 @@ TEST_F(SettleTest, TheBackgroundCheckRunsAfterItsDelayAndEndsWithTheProgram) {
 TEST(AppUpdateSettingsTest, TheSettingsFileIsWrittenCompactAndReadWithDefaults) {
     TempDir folder;
     EXPECT_TRUE(app_update::read_settings(folder.path()).auto_download);
-    EXPECT_EQ(app_update::write_settings(folder.path(), {false, "1.4.0"}), std::nullopt);
+    EXPECT_TRUE(app_update::write_settings(folder.path(), {false, "1.4.0"}).has_value());
     EXPECT_EQ(MinisignSigner::read(folder.path() / "app-update.json"),
               R"({"autoDownload":false,"skipped":"1.4.0"})");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "app-update.json.tmp"));
@@ -284,7 +287,7 @@ TEST(AppUpdateSettingsTest, TheSettingsFileIsWrittenCompactAndReadWithDefaults) 
 
     std::ofstream(folder.path() / "app-update.json") << R"({"autoDownload":"yes"})";
     EXPECT_TRUE(app_update::read_settings(folder.path()).auto_download);
-    EXPECT_EQ(app_update::write_settings("", {}), "no app data folder");
+    EXPECT_EQ(app_update::write_settings("", {}), std::unexpected("no app data folder"));
 }
 
 }  // namespace

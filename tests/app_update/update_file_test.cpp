@@ -29,7 +29,7 @@ TEST(UpdateFileTest, ReadsAValidFile) {
     document["history"] = Json::array(
         {{{"version", "1.3.0"}, {"notes", "Faster start"}}, {{"version", "1.2.9"}, {"notes", "Fixes"}}});
     auto file = read_update_file(document.dump());
-    ASSERT_TRUE(file.ok()) << file.error();
+    ASSERT_TRUE(file.has_value()) << file.error();
     EXPECT_EQ(file->version, "1.3.0");
     EXPECT_EQ(file->firmware, "1.4.0");
     EXPECT_EQ(file->platforms.at("linux-x86_64-deb").url, "https://example.com/app/vkt_1.3.0_amd64.deb");
@@ -74,7 +74,7 @@ TEST(UpdateFileTest, TheFirstRuleBrokenGivesTheMessage) {
     };
     for (const auto& c : cases) {
         auto file = read_update_file(c.body);
-        ASSERT_FALSE(file.ok()) << c.name;
+        ASSERT_FALSE(file.has_value()) << c.name;
         EXPECT_TRUE(file.error().starts_with(c.message)) << c.name << ": " << file.error();
     }
 }
@@ -92,7 +92,7 @@ TEST(UpdateFileTest, ARepeatedMemberAnywhereIsAPlainParserError) {
     };
     for (const auto& [body, message] : cases) {
         auto file = read_update_file(body);
-        ASSERT_FALSE(file.ok()) << body;
+        ASSERT_FALSE(file.has_value()) << body;
         EXPECT_EQ(file.error(), message);
     }
 }
@@ -112,7 +112,7 @@ TEST(UpdateFileTest, CutsNotesToTheirFirst4000Characters) {
     document["notes"] = long_notes;
     document["history"] = Json::array({{{"version", "1.3.0"}, {"notes", long_notes}}});
     auto file = read_update_file(document.dump());
-    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->notes.size(), 8000u);
     EXPECT_EQ(file->history.at(0).notes.size(), 8000u);
 }
@@ -139,7 +139,7 @@ TEST(UpdateFileTest, AHistoryThatCannotBeUsedIsDroppedWithAWarning) {
         auto document = valid_file();
         document["history"] = c.history;
         auto file = read_update_file(document.dump());
-        ASSERT_TRUE(file.ok()) << c.name;
+        ASSERT_TRUE(file.has_value()) << c.name;
         EXPECT_TRUE(file->history.empty()) << c.name;
         EXPECT_EQ(file->notes, "Faster start");
         EXPECT_NE(log.text().find(c.warning), std::string::npos) << c.name << "\n" << log.text();

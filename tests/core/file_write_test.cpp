@@ -50,7 +50,7 @@ TEST(ReplaceFile, PutsTheNewBytesInPlaceWithTheirModeAndNothingBeside) {
         mode_t mode;
     };
     for (const Case& c : {Case{"{\"a\":1}", 0644}, Case{"", 0600}, Case{std::string(1 << 20, 'x'), 0640}}) {
-        ASSERT_EQ(replace_file(file, c.bytes, c.mode), std::nullopt);
+        ASSERT_TRUE(replace_file(file, c.bytes, c.mode).has_value());
         EXPECT_EQ(contents(file), c.bytes);
         struct stat info {};
         ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -66,8 +66,9 @@ TEST(ReplaceFile, AFailureLeavesTheOldFileAndNoTemporary) {
     // A folder where the file should be cannot be replaced by a file.
     auto taken = dir.path() / "taken";
     std::filesystem::create_directories(taken / "inside");
-    EXPECT_THAT(replace_file(taken, "new").value_or(""), ::testing::HasSubstr("could not rename"));
-    EXPECT_THAT(replace_file(dir.path() / "missing" / "file", "new").value_or(""),
+    auto why = [](const vkt::core::Expected<void>& replaced) { return replaced ? "" : replaced.error(); };
+    EXPECT_THAT(why(replace_file(taken, "new")), ::testing::HasSubstr("could not rename"));
+    EXPECT_THAT(why(replace_file(dir.path() / "missing" / "file", "new")),
                 ::testing::HasSubstr("could not write"));
     EXPECT_EQ(contents(file), "old");
     EXPECT_THAT(names_in(dir.path()), ::testing::UnorderedElementsAre("profile.vkt", "taken"));
@@ -93,7 +94,7 @@ TEST(ReplaceUsersFile, KeepsTheFilesPermissionsAndLinkAndGivesANewFileTheUmasksO
     for (const Case& c : {Case{kept, kept, 0600}, Case{link, real, 0664},
                           Case{dir.path() / "new.json", dir.path() / "new.json", 0666 & ~mask}}) {
         SCOPED_TRACE(c.written.filename().string());
-        ASSERT_FALSE(replace_users_file(c.written, "new").has_value());
+        ASSERT_TRUE(replace_users_file(c.written, "new").has_value());
         EXPECT_EQ(contents(c.holder), "new");
         struct stat info {};
         ASSERT_EQ(::stat(c.holder.c_str(), &info), 0);
@@ -107,10 +108,10 @@ TEST(ReplaceUsersFile, KeepsTheFilesPermissionsAndLinkAndGivesANewFileTheUmasksO
 TEST(ReplaceUsersFile, GivesTheSystemsReasonAloneBesideTheWholeMessage) {
     testing::TempDir dir;
     auto failed = replace_users_file(dir.path() / "missing" / "file.json", "new");
-    ASSERT_TRUE(failed.has_value());
-    EXPECT_EQ(failed->reason, "No such file or directory");
-    EXPECT_EQ(failed->message, "could not write " + (dir.path() / "missing" / "file.json").string() +
-                                   ": No such file or directory");
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().reason, "No such file or directory");
+    EXPECT_EQ(failed.error().message, "could not write " + (dir.path() / "missing" / "file.json").string() +
+                                          ": No such file or directory");
 }
 
 // Whether `text` is a whole file of the writer: parseable, and every value of its generation.

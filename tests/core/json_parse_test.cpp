@@ -49,7 +49,7 @@ TEST(ParseJson, TakesNestingUpToTheLimitAndRefusesDeeperWithAPlainMessage) {
     for (const auto& c : cases) {
         auto parsed = parse_json(c.text);
         auto label = c.text.substr(0, 60);
-        EXPECT_EQ(parsed.ok(), c.accepted) << label;
+        EXPECT_EQ(parsed.has_value(), c.accepted) << label;
         if (!c.accepted && !parsed) {
             EXPECT_EQ(parsed.error(), kTooDeep) << label;
         }
@@ -89,7 +89,7 @@ TEST(ParseJson, TakesObjectsUpToTheMostMembersAndRefusesWiderOnesWithAPlainMessa
     for (const auto& c : cases) {
         auto parsed = parse_json(c.text);
         auto label = c.text.substr(0, 60);
-        EXPECT_EQ(parsed.ok(), c.accepted) << label;
+        EXPECT_EQ(parsed.has_value(), c.accepted) << label;
         if (!c.accepted && !parsed) {
             EXPECT_EQ(parsed.error(), kTooWide) << label;
         }

@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     for (int generation = 1;; ++generation) {
         vkt::Json document{{"generation", generation}, {"count", kCount}, {"values", vkt::Json::array()}};
         for (int i = 0; i < kCount; ++i) document["values"].push_back(generation);
-        if (auto problem = vkt::core::write_json_file(argv[1], document)) {
-            std::fprintf(stderr, "%s\n", problem->c_str());
+        if (auto written = vkt::core::write_json_file(argv[1], document); !written) {
+            std::fprintf(stderr, "%s\n", written.error().c_str());
             return 1;
         }
     }

@@ -1,6 +1,7 @@
 // Verifying the firmware list: what rejects the whole list (signature, envelope, format), what skips one
 // element with a warning, the anti-rollback guard with its seen file, and the expiry test.
 #include "firmware/catalogue/catalogue.h"
+#include "core/expected.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ class CatalogueCheck : public ::testing::Test {
 
     CatalogueCheck() { trust.seen_folder = seen_folder.path(); }
 
-    core::Outcome<VerifiedCatalogue> verify(const Json& payload) {
+    core::Expected<VerifiedCatalogue> verify(const Json& payload) {
         return verify_catalogue(kAddress, signer.envelope(payload.dump()), trust);
     }
     std::filesystem::path seen_file() const { return seen_folder.path() / kSeenFileName; }
@@ -74,7 +75,7 @@ TEST_F(CatalogueCheck, TheBuildTrustsTheDevelopmentKeyUnderCatalogue1) {
     EXPECT_EQ(trust.context_label.back(), '\n');
 
     auto verified = verify(payload_with(Json::array({good_entry()})));
-    ASSERT_TRUE(verified.ok()) << verified.error();
+    ASSERT_TRUE(verified.has_value()) << verified.error();
     EXPECT_EQ(verified->key_id, "catalogue-1");
     ASSERT_EQ(verified->firmware.size(), 1u);
     EXPECT_EQ(
@@ -140,7 +141,7 @@ TEST_F(CatalogueCheck, RejectsTheWholeListWithItsMessage) {
     };
     for (const auto& c : cases) {
         auto verified = verify_catalogue(kAddress, c.body, trust);
-        ASSERT_FALSE(verified.ok()) << c.name;
+        ASSERT_FALSE(verified.has_value()) << c.name;
         EXPECT_EQ(verified.error().substr(0, c.message.size()), c.message)
             << c.name << ": " << verified.error();
         EXPECT_NE(log.text().find("Firmware catalogue from " + kAddress + " rejected: " + verified.error()),
@@ -190,7 +191,7 @@ TEST_F(CatalogueCheck, SkipsEachBadFirmwareEntryWithTheFirstRuleItBreaks) {
     }
     firmware.push_back("not an object");
     auto verified = verify(payload_with(firmware));
-    ASSERT_TRUE(verified.ok()) << verified.error();
+    ASSERT_TRUE(verified.has_value()) << verified.error();
 
     std::string logged = log.text();
     std::size_t kept_cases = 0;
@@ -243,7 +244,7 @@ TEST_F(CatalogueCheck, ReadsWithdrawnFirmwareAndAppReleasesElementByElement) {
         Json{{"version", "v1.2.3"}},
     });
     auto verified = verify(payload);
-    ASSERT_TRUE(verified.ok()) << verified.error();
+    ASSERT_TRUE(verified.has_value()) << verified.error();
 
     ASSERT_EQ(verified->withdrawn.size(), 2u);
     EXPECT_EQ(to_json(verified->withdrawn[0]).dump(), R"({"version":"1.3.0","buildId":null,"sha256":")" +
@@ -279,22 +280,22 @@ TEST_F(CatalogueCheck, NeverAcceptsAListOlderThanOneAlreadySeen) {
     };
 
     // A computer that has never accepted a list takes one without an issue time and remembers nothing.
-    ASSERT_TRUE(verify_issued(std::nullopt).ok());
+    ASSERT_TRUE(verify_issued(std::nullopt).has_value());
     EXPECT_FALSE(std::filesystem::exists(seen_file()));
 
-    ASSERT_TRUE(verify_issued("2024-05-01T10:00:00.5Z").ok());
+    ASSERT_TRUE(verify_issued("2024-05-01T10:00:00.5Z").has_value());
     EXPECT_EQ(read_text(seen_file()), R"({"catalogue-1":"2024-05-01T10:00:00.5Z"})");
 
     // The same time again is accepted without rewriting the file (written here in another layout, with a
     // second key's entry that must survive later writes).
     std::ofstream(seen_file())
         << R"({ "catalogue-1": "2024-05-01T10:00:00.5Z", "catalogue-0": "2020-01-01T00:00:00Z" })";
-    ASSERT_TRUE(verify_issued("2024-05-01T10:00:00.5Z").ok());
+    ASSERT_TRUE(verify_issued("2024-05-01T10:00:00.5Z").has_value());
     EXPECT_EQ(read_text(seen_file()),
               R"({ "catalogue-1": "2024-05-01T10:00:00.5Z", "catalogue-0": "2020-01-01T00:00:00Z" })");
 
     auto older = verify_issued("2024-05-01T10:00:00.25Z");
-    ASSERT_FALSE(older.ok());
+    ASSERT_FALSE(older.has_value());
     EXPECT_EQ(
         older.error(),
         "The firmware list is older than one this app has already seen (signed 2024-05-01T10:00:00.25Z, seen "
@@ -303,13 +304,13 @@ TEST_F(CatalogueCheck, NeverAcceptsAListOlderThanOneAlreadySeen) {
     for (const std::optional<std::string>& unreadable :
          {std::optional<std::string>(), std::optional<std::string>("2024-06-01 10:00:00Z")}) {
         auto undated = verify_issued(unreadable);
-        ASSERT_FALSE(undated.ok());
+        ASSERT_FALSE(undated.has_value());
         EXPECT_EQ(undated.error(),
                   "The firmware list doesn't say when it was signed, and this app has seen one from "
                   "2024-05-01T10:00:00.5Z. Try again later. If it stays like this, contact VKT support.");
     }
 
-    ASSERT_TRUE(verify_issued("2024-05-01T10:00:01Z").ok());
+    ASSERT_TRUE(verify_issued("2024-05-01T10:00:01Z").has_value());
     EXPECT_EQ(read_text(seen_file()),
               R"({"catalogue-1":"2024-05-01T10:00:01Z","catalogue-0":"2020-01-01T00:00:00Z"})");
     EXPECT_FALSE(std::filesystem::exists(seen_folder.path() / (std::string(kSeenFileName) + ".tmp")));
@@ -319,7 +320,7 @@ TEST_F(CatalogueCheck, AnUnwritableSeenFileIsOnlyAWarning) {
     // A folder where the seen file should be: the rename over it fails.
     std::filesystem::create_directories(seen_file() / "blocked");
     auto verified = verify(payload_with(Json::array()));
-    EXPECT_TRUE(verified.ok());
+    EXPECT_TRUE(verified.has_value());
     EXPECT_NE(log.text().find("[WARN] Couldn't store the firmware list's issue time: "), std::string::npos);
 }
 
@@ -337,7 +338,7 @@ TEST_F(CatalogueCheck, TheSigningToolWritesListsThisBuildAccepts) {
     ASSERT_EQ(pclose(pipe), 0);
 
     auto verified = verify_catalogue(kAddress, envelope, trust);
-    ASSERT_TRUE(verified.ok()) << verified.error();
+    ASSERT_TRUE(verified.has_value()) << verified.error();
     EXPECT_EQ(verified->key_id, "catalogue-1");
     EXPECT_EQ(verified->firmware.size(), 1u);
 }
@@ -394,13 +395,13 @@ TEST_F(CatalogueCheck, AnImpossibleIssueTimeIsNoTimeAndNeverMakesLaterListsLookO
         return verify(payload);
     };
     // Nothing seen yet: the list is taken, but its impossible time is not remembered.
-    ASSERT_TRUE(issued("2026-13-45T99:99:99Z").ok());
+    ASSERT_TRUE(issued("2026-13-45T99:99:99Z").has_value());
     EXPECT_FALSE(std::filesystem::exists(seen_file()));
-    ASSERT_TRUE(issued("2026-06-01T00:00:00Z").ok());
+    ASSERT_TRUE(issued("2026-06-01T00:00:00Z").has_value());
     // Once a time is seen, an impossible one is refused as a list without a time.
     for (const char* impossible : {"2026-06-31T00:00:00Z", "2026-13-45T99:99:99Z"}) {
         auto refused = issued(impossible);
-        ASSERT_FALSE(refused.ok()) << impossible;
+        ASSERT_FALSE(refused.has_value()) << impossible;
         EXPECT_EQ(refused.error(),
                   "The firmware list doesn't say when it was signed, and this app has seen one from "
                   "2026-06-01T00:00:00Z. Try again later. If it stays like this, contact VKT support.");

@@ -119,7 +119,7 @@ TEST_F(FirmwareDownload, SavesAVerifiedImageUnderItsReleaseName) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(firmware_folder()), {}), 1);
 
     auto recorded = fixture.app().state().firmware.verified_image(path);
-    ASSERT_TRUE(recorded.ok());
+    ASSERT_TRUE(recorded.has_value());
     ASSERT_TRUE(recorded->has_value());
     EXPECT_EQ((*recorded)->sha256, entry.sha256);
 
@@ -165,7 +165,7 @@ TEST_F(FirmwareDownload, RejectsABodyThatIsNotTheListedImageAndKeepsNothing) {
         entry_for("/fw/other.bin", other_bytes);  // listed as it is, but not an image
     auto inspection = inspect_image(
         std::span(reinterpret_cast<const std::uint8_t*>(other_bytes.data()), other_bytes.size()));
-    ASSERT_FALSE(inspection.ok());
+    ASSERT_FALSE(inspection.has_value());
     CatalogueEntry version_entry = entry_for("/fw/newer.bin", newer, "1.4.0");
     const std::vector<Case> cases = {
         {long_entry,

@@ -1,6 +1,7 @@
 // Image inspection over images built here byte by byte, one case per message and per rule of the build id
 // search and the key lookup.
 #include "firmware/image/firmware_image.h"
+#include "core/expected.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ Bytes build(const ImageSpec& spec) {
     return file;
 }
 
-core::Outcome<ImageInfo> inspect(const Bytes& file) {
+core::Expected<ImageInfo> inspect(const Bytes& file) {
     return inspect_image(file, KeyDigests(kDigests));
 }
 
@@ -145,7 +146,7 @@ class InspectionFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(InspectionFailure, StopsAtTheFirstFailingStepWithItsMessage) {
     auto result = inspect(GetParam().file());
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), GetParam().message);
 }
 
@@ -299,7 +300,7 @@ TEST(FirmwareImage, ReportsTheImageInfoInItsJsonOrder) {
     Bytes file = build(spec);
 
     auto info = inspect(file);
-    ASSERT_TRUE(info.ok()) << info.error();
+    ASSERT_TRUE(info.has_value()) << info.error();
     EXPECT_EQ(to_json(*info).dump(),
               R"({"version":"2.10.300","buildNum":4000000000,"buildId":"rc-7","size":)" +
                   std::to_string(file.size()) + R"(,"sha256":")" + core::sha256_hex(file) +
@@ -313,7 +314,7 @@ TEST(FirmwareImage, ReportsTheImageInfoInItsJsonOrder) {
 
 TEST(FirmwareImage, AcceptsTheLimitsOfEachHeaderRule) {
     auto at_limit = inspect(image_of_size(204800));
-    ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+    ASSERT_TRUE(at_limit.has_value()) << at_limit.error();
     EXPECT_EQ(at_limit->size, 204800u);
 
     // A longer header: the body starts at the header size, so the record in the padding is not searched.
@@ -321,29 +322,29 @@ TEST(FirmwareImage, AcceptsTheLimitsOfEachHeaderRule) {
         s.header_size = 48;
         s.header_padding = record("hdr");
     }));
-    ASSERT_TRUE(padded.ok()) << padded.error();
+    ASSERT_TRUE(padded.has_value()) << padded.error();
     EXPECT_EQ(padded->build_id, std::nullopt);
 
     auto empty_body = inspect(built([](ImageSpec& s) { s.body.clear(); }));
-    ASSERT_TRUE(empty_body.ok()) << empty_body.error();
+    ASSERT_TRUE(empty_body.has_value()) << empty_body.error();
 }
 
 TEST(FirmwareImage, HashesTheProtectedAreaButNeverTheUnprotectedOne) {
     auto with_protected =
         inspect(built([](ImageSpec& s) { s.protected_area = TlvAreaSpec{{kProtectedCounter}}; }));
-    ASSERT_TRUE(with_protected.ok()) << with_protected.error();
+    ASSERT_TRUE(with_protected.has_value()) << with_protected.error();
 
     // Signatures and other entries of the unprotected area may change without touching the image hash.
     auto with_signature = inspect(built([](ImageSpec& s) {
         s.unprotected_area.entries.push_back({0x0024, Bytes(64, 0x33)});
     }));
-    ASSERT_TRUE(with_signature.ok()) << with_signature.error();
+    ASSERT_TRUE(with_signature.has_value()) << with_signature.error();
 
     // A later hash entry replaces an earlier wrong one in the same area.
     auto corrected = inspect(built([](ImageSpec& s) {
         s.unprotected_area.entries.insert(s.unprotected_area.entries.begin(), {0x0010, Bytes(32, 0)});
     }));
-    ASSERT_TRUE(corrected.ok()) << corrected.error();
+    ASSERT_TRUE(corrected.has_value()) << corrected.error();
 }
 
 TEST(FirmwareImage, TrailingBytesCountInSizeAndFileHashOnly) {
@@ -351,7 +352,7 @@ TEST(FirmwareImage, TrailingBytesCountInSizeAndFileHashOnly) {
     Bytes trailed = built([](ImageSpec& s) { s.trailing = {1, 2, 3}; });
     auto a = inspect(plain);
     auto b = inspect(trailed);
-    ASSERT_TRUE(a.ok() && b.ok());
+    ASSERT_TRUE(a.has_value() && b.has_value());
     EXPECT_EQ(b->size, a->size + 3);
     EXPECT_EQ(a->sha256, core::sha256_hex(plain));
     EXPECT_EQ(b->sha256, core::sha256_hex(trailed));
@@ -376,7 +377,7 @@ TEST_P(BuildIdSearch, FindsTheFirstRecordOfTheRightShape) {
         s.body = GetParam().body;
         s.revision = GetParam().revision;
     }));
-    ASSERT_TRUE(info.ok()) << info.error();
+    ASSERT_TRUE(info.has_value()) << info.error();
     EXPECT_EQ(info->build_id, GetParam().build_id);
 }
 
@@ -443,7 +444,7 @@ TEST_P(KeyLookup, UsesTheFirstKeyHashOfTheUnprotectedArea) {
         if (!GetParam().protected_entries.empty())
             s.protected_area = TlvAreaSpec{GetParam().protected_entries};
     }));
-    ASSERT_TRUE(info.ok()) << info.error();
+    ASSERT_TRUE(info.has_value()) << info.error();
     EXPECT_EQ(info->signing_key, GetParam().key);
     EXPECT_EQ(to_json(*info)["signingKey"], signing_key_json(GetParam().key));
 }

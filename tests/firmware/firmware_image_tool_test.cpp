@@ -64,7 +64,7 @@ TEST(MakeFirmwareImage, WritesImagesThatInspectAsAsked) {
         auto file = run_tool(c.arguments);
         ASSERT_TRUE(file);
         auto info = inspect_image(*file);
-        ASSERT_TRUE(info.ok()) << info.error();
+        ASSERT_TRUE(info.has_value()) << info.error();
         EXPECT_EQ(*info, (ImageInfo{c.version, c.build_num, c.build_id, file->size(), core::sha256_hex(*file),
                                     c.key}));
     }
@@ -76,13 +76,13 @@ TEST(MakeFirmwareImage, TrailingBytesAndProtectedHashBehaveAsTheInspectionExpect
     ASSERT_TRUE(plain && trailed);
     EXPECT_EQ(*plain, run_tool("--version 1.4.0 --build 42")) << "the same options give the same bytes";
     auto info = inspect_image(*trailed);
-    ASSERT_TRUE(info.ok()) << info.error();
+    ASSERT_TRUE(info.has_value()) << info.error();
     EXPECT_EQ(info->size, plain->size() + 100);
 
     auto protected_sha = run_tool("--version 1.4.0 --build 42 --protected-sha");
     ASSERT_TRUE(protected_sha);
     auto rejected = inspect_image(*protected_sha);
-    ASSERT_FALSE(rejected.ok());
+    ASSERT_FALSE(rejected.has_value());
     EXPECT_EQ(rejected.error(), "The image is damaged: its SHA-256 doesn't match");
 }
 

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/expected.h"
 #include "firmware/fake_flash_program.h"
 #include "firmware/flash/flash_classification.h"
 #include "firmware/flash/flash_program.h"
@@ -258,8 +259,7 @@ TEST(FlashProgram, FailsToStartWithoutTheProgramOrItsFolder) {
     EXPECT_EQ(missing->log, "");
     EXPECT_THAT(log.text(), HasSubstr("[ERROR] Could not start dfu-util: "));
 
-    auto unknown = run_flash_program(core::Outcome<std::filesystem::path>::error("Permission denied"),
-                                     "image.bin", 20s, {});
+    auto unknown = run_flash_program(std::unexpected("Permission denied"), "image.bin", 20s, {});
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->message, "Could not start dfu-util: Permission denied");
 }

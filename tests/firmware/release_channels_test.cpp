@@ -1,6 +1,7 @@
 // The staged rollout: the offer rule, the rollout file's validation (first problem ends it, the last valid
 // file is kept for later), this computer's rollout number, and the beta choice in release-channels.json.
 #include "firmware/rollout/release_channels.h"
+#include "core/expected.h"
 
 #include <gtest/gtest.h>
 
@@ -117,10 +118,10 @@ TEST(RolloutFile, EndsValidationAtTheFirstProblem) {
     for (const auto& c : cases) {
         auto releases = read_rollout_file(c.body);
         if (c.problem.empty()) {
-            EXPECT_TRUE(releases.ok()) << releases.error();
+            EXPECT_TRUE(releases.has_value()) << releases.error();
             continue;
         }
-        ASSERT_FALSE(releases.ok()) << c.problem;
+        ASSERT_FALSE(releases.has_value()) << c.problem;
         EXPECT_EQ(releases.error().substr(0, c.problem.size()), c.problem);
     }
 }
@@ -130,7 +131,7 @@ TEST(RolloutFile, KeepsFirmwareDigestsInLowerCaseAndDropsThemForApps) {
     auto releases = read_rollout_file(rollout_body(
         {firmware_json("1.4.0", 40, upper),
          R"({"kind":"app","version":"1.2.0","share":5,"paused":false,"sha256":"not checked for apps"})"}));
-    ASSERT_TRUE(releases.ok()) << releases.error();
+    ASSERT_TRUE(releases.has_value()) << releases.error();
     ASSERT_EQ(releases->size(), 2u);
     EXPECT_EQ((*releases)[0].sha256, kSha);
     EXPECT_EQ((*releases)[1].sha256, std::nullopt);
@@ -147,10 +148,10 @@ class ChannelsFileTest : public ::testing::Test {
 };
 
 TEST_F(ChannelsFileTest, KeepsTheLastValidRolloutForWhenTheServerSendsNone) {
-    using Download = core::Outcome<std::string>;
+    using Download = core::Expected<std::string>;
     // Nothing valid yet: no staged releases at all.
     EXPECT_TRUE(
-        channels.load_rollout(Download::error("Could not reach https://vkt.test/rollout.json: timeout"))
+        channels.load_rollout(std::unexpected("Could not reach https://vkt.test/rollout.json: timeout"))
             .empty());
     EXPECT_NE(
         log.text().find(
@@ -158,7 +159,7 @@ TEST_F(ChannelsFileTest, KeepsTheLastValidRolloutForWhenTheServerSendsNone) {
         std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(file()));
 
-    ASSERT_EQ(channels.set_beta(true), std::nullopt);
+    ASSERT_TRUE(channels.set_beta(true).has_value());
     const std::string valid = rollout_body({firmware_json("1.4.0", 40)});
     auto releases = channels.load_rollout(Download(valid));
     ASSERT_EQ(releases.size(), 1u);
@@ -179,7 +180,7 @@ TEST_F(ChannelsFileTest, KeepsTheLastValidRolloutForWhenTheServerSendsNone) {
     // A refused or missing file leaves the last valid one in use and in place.
     std::vector<std::string> fifty_one(51, firmware_json("1.0.0", 10));
     EXPECT_EQ(channels.load_rollout(Download(rollout_body(fifty_one))), releases);
-    EXPECT_EQ(channels.load_rollout(Download::error("https://vkt.test/rollout.json answered 404 Not Found")),
+    EXPECT_EQ(channels.load_rollout(std::unexpected("https://vkt.test/rollout.json answered 404 Not Found")),
               releases);
     EXPECT_EQ(read_text(file()), relaid);
     std::string logged = log.text();
@@ -199,7 +200,7 @@ TEST_F(ChannelsFileTest, KeepsTheLastValidRolloutForWhenTheServerSendsNone) {
 }
 
 TEST_F(ChannelsFileTest, DrawsTheRolloutNumberOnceAndAgainWhenItIsGoneOrOutOfRange) {
-    ASSERT_EQ(channels.set_beta(true), std::nullopt);
+    ASSERT_TRUE(channels.set_beta(true).has_value());
     unsigned first = channels.rollout_number();
     EXPECT_LT(first, 100u);
     EXPECT_EQ(channels.rollout_number(), first);
@@ -234,7 +235,7 @@ TEST_F(ChannelsFileTest, AMalformedFileReadsAsTheDefaults) {
 
 TEST(ChannelsWithoutDataFolder, CannotStoreTheBetaChoice) {
     ChannelsState channels{std::filesystem::path()};
-    EXPECT_EQ(channels.set_beta(true), "no app data folder");
+    EXPECT_EQ(channels.set_beta(true), std::unexpected("no app data folder"));
     EXPECT_FALSE(channels.beta());
 }
 

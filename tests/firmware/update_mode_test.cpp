@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/expected.h"
 #include "firmware/usb/update_mode.h"
 #include "fixtures/usb/fake_usb_tree.h"
 #include "pedal/simulated_pedal.h"
@@ -151,7 +152,7 @@ TEST(PedalOnUsb, AnswersFalseWithAWarningWhenTheTreeCannotBeRead) {
 class CountingBackend : public pedal::HidBackend {
   public:
     explicit CountingBackend(std::shared_ptr<pedal::HidBackend> inner) : inner_(std::move(inner)) {}
-    core::Outcome<std::unique_ptr<pedal::HidContext>> start() override {
+    core::Expected<std::unique_ptr<pedal::HidContext>> start() override {
         ++starts;
         return inner_->start();
     }

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/expected.h"
 #include "core/run_on_worker.h"
 #include "pedal/hid_service.h"
 #include "support/app_fixture.h"
@@ -130,7 +131,7 @@ TEST(ConnectDevice, OpensAPedalPluggedInAfterAFailedAttempt) {
 
 TEST(ConnectDevice, IsRefusedWhileAFirmwareUpdateRunsWithoutTouchingTheLock) {
     testing::AppFixture fixture;
-    ASSERT_TRUE(fixture.connection().begin_firmware_update().ok());
+    ASSERT_TRUE(fixture.connection().begin_firmware_update().has_value());
     // The lock is held elsewhere: a connect that waited for it would never answer.
     auto held = fixture.connection().lock();
     auto connect = fixture.call_async("connect_device", kPedalIds);
@@ -157,15 +158,15 @@ TEST(ConnectDevice, IsRefusedWhenAFirmwareUpdateBeginsWhileItWaitsForTheLock) {
     // Whichever takes the lock first, the pedal is never opened while the flash owns it.
     ASSERT_EQ(connect.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(connect.get().error_text(), "A firmware update is running");
-    ASSERT_TRUE(flash.get().ok());
+    ASSERT_TRUE(flash.get().has_value());
     EXPECT_EQ(fixture.call("read_device_uid").error_text(), "Device not connected");
     connection.end_firmware_update();
 }
 
 TEST(ConnectDevice, ReportsAHidLibraryThatCannotStart) {
     class BrokenBackend : public HidBackend {
-        core::Outcome<std::unique_ptr<HidContext>> start() override {
-            return core::Outcome<std::unique_ptr<HidContext>>::error("hidraw is missing");
+        core::Expected<std::unique_ptr<HidContext>> start() override {
+            return std::unexpected("hidraw is missing");
         }
     };
     testing::LogCapture log;
@@ -260,7 +261,7 @@ TEST(FirmwareUpdateHandOver, TakesThePedalAwayAndGivesItBack) {
     auto& connection = fixture.connection();
     ASSERT_TRUE(fixture.call("connect_device", kPedalIds).ok());
 
-    ASSERT_TRUE(connection.begin_firmware_update().ok());
+    ASSERT_TRUE(connection.begin_firmware_update().has_value());
     EXPECT_EQ(connection.begin_firmware_update().error(), "A firmware update is already running");
     EXPECT_EQ(fixture.call("read_device_uid").error_text(), "Device not connected");
     EXPECT_FALSE(connection.try_lock_for_restart().has_value()) << "no restart while the flag is set";

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/expected.h"
 #include "core/utf8.h"
 #include "pedal/protocol.h"
 
@@ -19,7 +20,7 @@ GetResult answer_of(Bytes bytes) {
     return answer_of(std::move(bytes), count);
 }
 GetResult failed_get(const char* text = "ioctl (GFEATURE): Broken pipe") {
-    return GetResult::error(text);
+    return std::unexpected(text);
 }
 
 Bytes with(std::size_t size, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
@@ -35,7 +36,7 @@ TEST(RawReadings, AreLittleEndian24BitAndAShortAnswerIsNoReading) {
     std::copy(bytes.begin(), bytes.end(), answer.bytes.begin());
     answer.count = bytes.size();
     auto raw = decode_raw_readings(answer);
-    ASSERT_TRUE(raw.ok()) << raw.error();
+    ASSERT_TRUE(raw.has_value()) << raw.error();
     EXPECT_EQ(raw->ch1, 0x030201u);
     EXPECT_EQ(raw->ch2, 16777215u);
     EXPECT_EQ(raw->ch3, 0x10u);
@@ -46,7 +47,7 @@ TEST(RawReadings, AreLittleEndian24BitAndAShortAnswerIsNoReading) {
 TEST(Axes, NeedSevenBytes) {
     Bytes report = {0x01, 0x34, 0x12, 0xFF, 0xFF, 0x00, 0x80, 0x99};
     auto axes = decode_axes(report);
-    ASSERT_TRUE(axes.ok());
+    ASSERT_TRUE(axes.has_value());
     EXPECT_EQ(axes->axis_1, 0x1234);
     EXPECT_EQ(axes->axis_2, 65535);
     EXPECT_EQ(axes->axis_3, 0x8000);
@@ -63,14 +64,14 @@ TEST(UniqueId, IsTwelveUpperCaseHexPairs) {
 TEST(Calibration, DecodesFromTwentyFiveBytesAndEncodesWithTheSlotsId) {
     CalibrationConfig config{0x99, -5, 1'200'000, 16777215, 6'000'000, 1, 2'000'000};
     auto encoded = encode_calibration(3, config);
-    ASSERT_TRUE(encoded.ok());
+    ASSERT_TRUE(encoded.has_value());
     ASSERT_EQ(encoded->size(), 25u);
     EXPECT_EQ((*encoded)[0], 0x23) << "the record's report_id is not used";
     EXPECT_EQ((Bytes{(*encoded)[1], (*encoded)[2], (*encoded)[3], (*encoded)[4]}),
               (Bytes{0xFB, 0xFF, 0xFF, 0xFF}));
 
     auto decoded = decode_calibration(answer_of(*encoded));
-    ASSERT_TRUE(decoded.ok());
+    ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->report_id, 0x23);
     EXPECT_EQ(decoded->ch1_offset, -5);
     EXPECT_EQ(decoded->ch3_offset, 16777215);
@@ -104,7 +105,7 @@ TEST(Curves, KeepTheirOrderAndNeedSeventeenPointsEach) {
         curves.clutch.push_back(static_cast<std::uint16_t>(65535 - i));
     }
     auto encoded = encode_curves(10, curves);
-    ASSERT_TRUE(encoded.ok());
+    ASSERT_TRUE(encoded.has_value());
     ASSERT_EQ(encoded->size(), 104u);
     EXPECT_EQ((*encoded)[0], 0x1A);
     EXPECT_EQ((*encoded)[1], 0);
@@ -112,7 +113,7 @@ TEST(Curves, KeepTheirOrderAndNeedSeventeenPointsEach) {
     EXPECT_EQ((*encoded)[70], 0xFF);
 
     auto decoded = decode_curves(answer_of(*encoded));
-    ASSERT_TRUE(decoded.ok());
+    ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->report_id, 0x1A);
     EXPECT_EQ(decoded->accelerator, curves.accelerator);
     EXPECT_EQ(decoded->brake, curves.brake);
@@ -177,7 +178,7 @@ TEST(FirmwareInfo, DecodesVersionBuildAndSigningKey) {
     std::string build = "ab\xFF";
     std::copy(build.begin(), build.end(), report.begin() + 8);
     auto info = decode_firmware_info(answer_of(report));
-    ASSERT_TRUE(info.ok());
+    ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->major, 1);
     EXPECT_EQ(info->minor, 2);
     EXPECT_EQ(info->patch, 3);
@@ -220,7 +221,7 @@ TEST(ReadingReference, IsPresentFromLayoutFourInAFullAnswer) {
                              {237, 0x01},
                              {240, 2}});
     auto reference = decode_reading_reference(answer_of(report));
-    ASSERT_TRUE(reference.ok());
+    ASSERT_TRUE(reference.has_value());
     ASSERT_TRUE(reference->has_value());
     EXPECT_EQ((*reference)->offsets, (std::array<std::int32_t, 3>{-1, 7, 256}));
     EXPECT_EQ((*reference)->state, 2);
@@ -253,7 +254,7 @@ TEST(InputResponse, AcceptsBuiltInPresetsAsGivenAndChecksCustomOnes) {
     };
     for (const auto& example : cases) {
         auto encoded = encode_input_response(example.response);
-        EXPECT_EQ(encoded.ok(), example.valid) << describe_input_response(example.response);
+        EXPECT_EQ(encoded.has_value(), example.valid) << describe_input_response(example.response);
         if (!example.valid) {
             EXPECT_EQ(encoded.error(),
                       "Invalid input response: " + describe_input_response(example.response));
@@ -266,7 +267,7 @@ TEST(InputResponse, AcceptsBuiltInPresetsAsGivenAndChecksCustomOnes) {
     auto encoded = encode_input_response({1, 4, 0x0102, {1, 16, 8}});
     EXPECT_EQ(*encoded, (Bytes{0x0A, 1, 1, 4, 0x02, 0x01, 1, 16, 8, 0}));
     auto decoded = decode_input_response(answer_of(*encoded));
-    ASSERT_TRUE(decoded.ok());
+    ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->filter_fs, 0x0102);
     EXPECT_EQ(decoded->average, (std::array<std::uint8_t, 3>{1, 16, 8}));
     const char* unsupported = "Input response not supported by this pedal's firmware";
@@ -316,18 +317,18 @@ TEST(BrakeLinearization, ChecksTheTableOnlyWhenEnabled) {
         if (example.error) {
             EXPECT_EQ(encoded.error(), example.error);
         } else {
-            EXPECT_TRUE(encoded.ok()) << encoded.error();
+            EXPECT_TRUE(encoded.has_value()) << encoded.error();
         }
     }
 
     BrakeLinearization table{true, -300, 4000, 0xDEADBEEF, {0, 150, 150, 9000}};
     auto encoded = encode_brake_linearization(table);
-    ASSERT_TRUE(encoded.ok());
+    ASSERT_TRUE(encoded.has_value());
     ASSERT_EQ(encoded->size(), 147u);
     EXPECT_EQ((Bytes{(*encoded)[0], (*encoded)[1], (*encoded)[2], (*encoded)[3], (*encoded)[4]}),
               (Bytes{0x06, 1, 4, 0, 0}));
     auto decoded = decode_brake_linearization(answer_of(*encoded));
-    ASSERT_TRUE(decoded.ok());
+    ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(decoded->enabled);
     EXPECT_EQ(decoded->start_counts, -300);
     EXPECT_EQ(decoded->step_counts, 4000u);

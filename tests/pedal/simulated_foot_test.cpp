@@ -52,9 +52,9 @@ TEST(SimulatedFoot, HoldsARawReadingOrAShareOfTravelWithItsRipple) {
 TEST(SimulatedFoot, ChangesOnlyWhatTheArgumentsName) {
     Foot foot;
     foot.channels[1] = ChannelFoot{Hold::Raw, 8'500'000};
-    ASSERT_EQ(
-        change_foot(foot, Json::parse(R"({"channels": [{"travel": 0.25}, null, "sweep"], "noise": null})")),
-        std::nullopt);
+    ASSERT_TRUE(
+        change_foot(foot, Json::parse(R"({"channels": [{"travel": 0.25}, null, "sweep"], "noise": null})"))
+            .has_value());
     EXPECT_EQ(foot.channels[0], (ChannelFoot{Hold::Travel, 0.25}));
     EXPECT_EQ(foot.channels[1], (ChannelFoot{Hold::Raw, 8'500'000}));
     EXPECT_EQ(foot.channels[2], ChannelFoot{});
@@ -65,9 +65,9 @@ TEST(SimulatedFoot, ChangesOnlyWhatTheArgumentsName) {
     for (const char* bad : {R"([{"travel": 1.5}, null, null])", R"([null, {"raw": 16777216}, null])",
                             R"([null, null, "still"])", R"([{"raw": 1, "travel": 0}, null, null])"}) {
         Foot unchanged = foot;
-        auto problem = change_foot(unchanged, Json{{"channels", Json::parse(bad)}});
-        ASSERT_TRUE(problem.has_value()) << bad;
-        EXPECT_THAT(*problem,
+        auto changed = change_foot(unchanged, Json{{"channels", Json::parse(bad)}});
+        ASSERT_FALSE(changed.has_value()) << bad;
+        EXPECT_THAT(changed.error(),
                     ::testing::HasSubstr(
                         "must be null, \"sweep\", {\"raw\": 0 to 16777215} or {\"travel\": 0 to 1}"));
         EXPECT_EQ(unchanged, foot) << bad;

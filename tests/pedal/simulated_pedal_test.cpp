@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/expected.h"
 #include "pedal/simulated_pedal.h"
 
 namespace vkt::pedal {
@@ -27,20 +28,20 @@ constexpr const char* kSendStall = "ioctl (SFEATURE): Broken pipe";
 std::unique_ptr<HidDevice> open(const std::shared_ptr<SimulatedPedal>& pedal) {
     auto context = SimulatedBackend(pedal).start();
     auto device = context.value()->open(0x0483, 0xA575);
-    return device.ok() ? std::move(device.value()) : nullptr;
+    return device.has_value() ? std::move(device.value()) : nullptr;
 }
 
 // What a get of `id` answered, cut to the count the pedal returned.
-core::Outcome<Bytes> get(HidDevice& device, std::uint8_t id, std::size_t buffer_length = 256) {
+core::Expected<Bytes> get(HidDevice& device, std::uint8_t id, std::size_t buffer_length = 256) {
     Bytes buffer(buffer_length, 0);
     buffer[0] = id;
     auto count = device.get_feature_report(buffer);
-    if (!count) return core::Outcome<Bytes>::error(count.error());
+    if (!count) return std::unexpected(count.error());
     buffer.resize(count.value());
     return buffer;
 }
 
-core::Outcome<std::size_t> send(HidDevice& device, const Bytes& report) {
+core::Expected<std::size_t> send(HidDevice& device, const Bytes& report) {
     return device.send_feature_report(report);
 }
 
@@ -107,7 +108,7 @@ Curve linear() {
 Axes read_axes(HidDevice& device) {
     std::array<std::uint8_t, 64> buffer{};
     auto count = device.read_input_report(buffer, 100);
-    EXPECT_TRUE(count.ok()) << count.error();
+    EXPECT_TRUE(count.has_value()) << count.error();
     EXPECT_GE(count.value(), 7u) << "no input report came";
     Bytes report(buffer.begin(), buffer.begin() + 7);
     return {static_cast<std::uint16_t>(le(report, 1, 2)), static_cast<std::uint16_t>(le(report, 3, 2)),
@@ -157,7 +158,7 @@ TEST(SimulatedPedal, AnswersTheReportsOfItsFirmwareVersionAndStallsTheRest) {
             auto answer = get(*device, report.id);
             EXPECT_EQ(pedal->current_report(report.id).has_value(), present);
             if (present) {
-                ASSERT_TRUE(answer.ok()) << answer.error();
+                ASSERT_TRUE(answer.has_value()) << answer.error();
                 EXPECT_EQ(answer->size(), report.length);
                 EXPECT_EQ(answer->at(0), report.id);
             } else {
@@ -188,7 +189,7 @@ TEST(SimulatedPedal, AnswersEachReportInItsLayoutWithTheFactoryDefaults) {
         {0x11, 104}, {0x1A, 104}, {0x20, 2},   {0x21, 25}, {0x2A, 25},  {0x31, 17}, {0x3A, 17}};
     for (auto [id, length] : lengths) {
         auto answer = get(*device, id);
-        ASSERT_TRUE(answer.ok()) << int{id} << ": " << answer.error();
+        ASSERT_TRUE(answer.has_value()) << int{id} << ": " << answer.error();
         EXPECT_EQ(answer->size(), length) << int{id};
         EXPECT_EQ(answer->at(0), id);
     }
@@ -258,7 +259,7 @@ TEST(SimulatedPedal, OutputsFollowTheActiveCalibrationAndCurveSlot) {
     Curve bend = linear();
     bend[8] = 1000;
     bend[9] = 3000;
-    ASSERT_TRUE(send(*device, curves_report(4, {flat(65535), flat(0), bend})).ok());
+    ASSERT_TRUE(send(*device, curves_report(4, {flat(65535), flat(0), bend})).has_value());
 
     const std::vector<OutputCase> cases = {
         {"half travel, built-in linear curve",
@@ -283,18 +284,18 @@ TEST(SimulatedPedal, OutputsFollowTheActiveCalibrationAndCurveSlot) {
         SCOPED_TRACE(example.what);
         Triple offsets;
         for (std::size_t c = 0; c < 3; ++c) offsets[c] = reading[c] - example.offset_below_reading[c];
-        ASSERT_TRUE(send(*device, calibration_report(2, offsets, example.scale)).ok());
-        ASSERT_TRUE(send(*device, {0x20, 2}).ok());
-        ASSERT_TRUE(send(*device, {0x10, example.curve_slot}).ok());
+        ASSERT_TRUE(send(*device, calibration_report(2, offsets, example.scale)).has_value());
+        ASSERT_TRUE(send(*device, {0x20, 2}).has_value());
+        ASSERT_TRUE(send(*device, {0x10, example.curve_slot}).has_value());
         EXPECT_EQ(read_axes(*device), example.expected);
     }
 
     // Only the active slots count: rewriting others, or choosing the factory calibration again, shows at
     // once.
-    ASSERT_TRUE(send(*device, calibration_report(3, {0, 0, 0}, {1, 1, 1})).ok());
-    ASSERT_TRUE(send(*device, curves_report(5, {flat(7), flat(7), flat(7)})).ok());
+    ASSERT_TRUE(send(*device, calibration_report(3, {0, 0, 0}, {1, 1, 1})).has_value());
+    ASSERT_TRUE(send(*device, curves_report(5, {flat(7), flat(7), flat(7)})).has_value());
     EXPECT_EQ(read_axes(*device), (Axes{32768, 32768, 34816}));
-    ASSERT_TRUE(send(*device, {0x20, 1}).ok());
+    ASSERT_TRUE(send(*device, {0x20, 1}).has_value());
     pedal->freeze_readings(half[0], half[1], half[2]);
     EXPECT_EQ(read_axes(*device), (Axes{32768, 32768, 32768}));
 }
@@ -303,14 +304,14 @@ TEST(SimulatedPedal, BrakeFollowsFootForceWhenTheTableIsOn) {
     auto pedal = std::make_shared<SimulatedPedal>();
     auto device = open(pedal);
     const std::int32_t zero = 100'000;
-    ASSERT_TRUE(send(*device, brake_zero_report(zero)).ok());
+    ASSERT_TRUE(send(*device, brake_zero_report(zero)).has_value());
     // Points at zero + 1000 + k * 1000 hold 0, 1, 4 and 10 kgf; the brake's calibration spans the table
     // (clutch and throttle at half their travel).
-    ASSERT_TRUE(send(*device, table_report(1, 1000, 1000, {0, 100, 400, 1000})).ok());
+    ASSERT_TRUE(send(*device, table_report(1, 1000, 1000, {0, 100, 400, 1000})).has_value());
     const auto calibrate_brake = [&](std::int32_t offset, std::int32_t scale) {
-        ASSERT_TRUE(
-            send(*device, calibration_report(2, {4'199'000, offset, 4'199'000}, {2000, scale, 2000})).ok());
-        ASSERT_TRUE(send(*device, {0x20, 2}).ok());
+        ASSERT_TRUE(send(*device, calibration_report(2, {4'199'000, offset, 4'199'000}, {2000, scale, 2000}))
+                        .has_value());
+        ASSERT_TRUE(send(*device, {0x20, 2}).has_value());
     };
     calibrate_brake(zero + 1000, 3000);
 
@@ -347,14 +348,14 @@ TEST(SimulatedPedal, BrakeFollowsFootForceWhenTheTableIsOn) {
     // The brake's curve still shapes the force, and switching the table off returns it to its calibration.
     calibrate_brake(zero + 1000, 3000);
     pedal->freeze_readings(4'200'000, zero + 2500, 4'200'000);
-    ASSERT_TRUE(send(*device, curves_report(1, {linear(), flat(4242), linear()})).ok());
-    ASSERT_TRUE(send(*device, {0x10, 1}).ok());
+    ASSERT_TRUE(send(*device, curves_report(1, {linear(), flat(4242), linear()})).has_value());
+    ASSERT_TRUE(send(*device, {0x10, 1}).has_value());
     EXPECT_EQ(read_axes(*device)[1], 4242);
-    ASSERT_TRUE(send(*device, {0x10, 0}).ok());
-    ASSERT_TRUE(send(*device, table_report(0, 1000, 1000, {0, 100, 400, 1000})).ok());
+    ASSERT_TRUE(send(*device, {0x10, 0}).has_value());
+    ASSERT_TRUE(send(*device, table_report(0, 1000, 1000, {0, 100, 400, 1000})).has_value());
     EXPECT_EQ(read_axes(*device)[1], 32768);
     // So does a table whose force falls somewhere, even switched on.
-    ASSERT_TRUE(send(*device, table_report(1, 1000, 1000, {0, 400, 100, 1000})).ok());
+    ASSERT_TRUE(send(*device, table_report(1, 1000, 1000, {0, 400, 100, 1000})).has_value());
     EXPECT_EQ(read_axes(*device)[1], 32768);
 }
 
@@ -386,7 +387,7 @@ TEST(SimulatedPedal, KeepsWhatItIsSentByteForByte) {
     // A table claiming more points than the report can carry is kept with the 65 it does carry.
     auto oversized = table_report(1, 0, 10, many_points);
     oversized[2] = 70;
-    ASSERT_TRUE(send(*device, oversized).ok());
+    ASSERT_TRUE(send(*device, oversized).has_value());
     EXPECT_EQ(get(*device, 0x06)->at(2), 65);
 }
 
@@ -440,8 +441,8 @@ TEST(SimulatedPedal, UnpluggingKillsOpenHandlesButKeepsWhatThePedalStored) {
     auto pedal = std::make_shared<SimulatedPedal>();
     auto old_handle = open(pedal);
     Bytes name = {0x32, 'W', 'e', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(send(*old_handle, name).ok());
-    ASSERT_TRUE(send(*old_handle, {0x10, 2}).ok());
+    ASSERT_TRUE(send(*old_handle, name).has_value());
+    ASSERT_TRUE(send(*old_handle, {0x10, 2}).has_value());
 
     pedal->unplug();
     EXPECT_EQ(open(pedal), nullptr);
@@ -464,7 +465,7 @@ TEST(SimulatedPedal, RestartsAfterAFirmwareUpdateRunningWhatWasInstalledWithItsP
     auto pedal = pedal_with("1.3.2");
     {
         auto handle = open(pedal);
-        ASSERT_TRUE(send(*handle, {0x32, 'W', 'e', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).ok());
+        ASSERT_TRUE(send(*handle, {0x32, 'W', 'e', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).has_value());
     }
     const auto version_of = [&pedal]() -> std::optional<Bytes> {
         auto handle = open(pedal);
@@ -501,11 +502,11 @@ TEST(SimulatedPedal, AnUpdateThatResetsProfilesResetsOnlyThoseAndOnlyWhenItInsta
     {
         auto handle = open(pedal);
         factory_calibration = *get(*handle, 0x22);
-        ASSERT_TRUE(send(*handle, wet).ok());
-        ASSERT_TRUE(send(*handle, dry).ok());
+        ASSERT_TRUE(send(*handle, wet).has_value());
+        ASSERT_TRUE(send(*handle, dry).has_value());
         Bytes calibration = factory_calibration;
         calibration[1] ^= 0x40;
-        ASSERT_TRUE(send(*handle, calibration).ok());
+        ASSERT_TRUE(send(*handle, calibration).has_value());
     }
     pedal->reset_profiles_at_update({2});
 
@@ -525,7 +526,7 @@ TEST(SimulatedPedal, AnUpdateThatResetsProfilesResetsOnlyThoseAndOnlyWhenItInsta
     // Replaying what the pedal took (the command line's memory of it) ends with the profile reset too.
     auto replayed = pedal_with("1.3.2");
     for (const auto& report : pedal->taken_sends())
-        ASSERT_TRUE(replayed->receive_feature_report(replayed->connection_count(), report).ok());
+        ASSERT_TRUE(replayed->receive_feature_report(replayed->connection_count(), report).has_value());
     auto replayed_handle = open(replayed);
     EXPECT_EQ(*get(*replayed_handle, 0x32), *get(*handle, 0x32));
     EXPECT_EQ(*get(*replayed_handle, 0x12), *get(*handle, 0x12));

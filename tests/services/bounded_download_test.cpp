@@ -71,7 +71,7 @@ TEST(BoundedDownload, AcceptsABodyExactlyAtTheLimitAndRefusesOneByteMore) {
     for (const auto& c :
          {Case{"/rollout.json", 65536, true}, Case{"/rollout.json", 65535, false}, Case{"/empty", 0, true}}) {
         auto body = bounded_download(server.url(c.path), 10s, c.limit);
-        EXPECT_EQ(body.ok(), c.ok) << c.path << " " << c.limit << ": " << body.error();
+        EXPECT_EQ(body.has_value(), c.ok) << c.path << " " << c.limit << ": " << body.error();
         if (!c.ok) {
             EXPECT_EQ(body.error(), server.url(c.path) + " sent more than the expected " +
                                         std::to_string(c.limit) + " bytes");

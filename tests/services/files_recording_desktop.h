@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "core/expected.h"
 #include "services/desktop/desktop.h"
 
 namespace vkt::testing {
 
 class RecordingDesktop : public core::Desktop {
   public:
-    using SaveAnswer = core::Outcome<std::optional<std::string>>;
+    using SaveAnswer = core::Expected<std::optional<std::string>>;
 
     void message_box(const std::string&, const std::string&, const std::string&) override {}
-    core::Outcome<bool> open_with_default_app(const std::string& uri) override {
+    core::Expected<bool> open_with_default_app(const std::string& uri) override {
         std::lock_guard lock(mutex_);
         opened.push_back(uri);
         return open_answer;
@@ -26,7 +27,7 @@ class RecordingDesktop : public core::Desktop {
         return save_answer;
     }
 
-    core::Outcome<bool> open_answer = true;
+    core::Expected<bool> open_answer = true;
     SaveAnswer save_answer = std::optional<std::string>();
     std::vector<std::string> opened;
     std::vector<core::SaveDialogRequest> dialogs;

@@ -1,4 +1,5 @@
 // Saving a file: the name and extension rules by table, then the save itself around a scripted dialog.
+#include "core/expected.h"
 #include "services/desktop/save_file.h"
 
 #include <signal.h>
@@ -90,7 +91,7 @@ TEST_F(SaveFileTest, WritesTheChosenFileOverAnOldOneAndLogsIt) {
 
     auto saved = save_file(request("{\"p\":1}"), desktop, pool);
 
-    ASSERT_TRUE(saved.ok()) << saved.error();
+    ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(saved.value(), path);
     EXPECT_EQ(read(path), "{\"p\":1}");
     ASSERT_EQ(desktop.dialogs.size(), 1u);
@@ -105,32 +106,32 @@ TEST_F(SaveFileTest, TakesExactlyTenMebibytesAndRefusesOneByteMoreBeforeTheDialo
     desktop.save_answer = std::optional<std::string>(path);
 
     auto refused = save_file(request(std::string(kSaveLimitBytes + 1, 'x')), desktop, pool);
-    ASSERT_FALSE(refused.ok());
+    ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), "Could not save the file: it is larger than 10 MB");
     EXPECT_THAT(desktop.dialogs, IsEmpty());
 
     auto saved = save_file(request(std::string(kSaveLimitBytes, 'x')), desktop, pool);
-    ASSERT_TRUE(saved.ok()) << saved.error();
+    ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(std::filesystem::file_size(path), 10485760u);
 }
 
 TEST_F(SaveFileTest, ACancelledDialogSavesNothing) {
     auto saved = save_file(request("data"), desktop, pool);
-    ASSERT_TRUE(saved.ok());
+    ASSERT_TRUE(saved.has_value());
     EXPECT_FALSE(saved.value().has_value());
     EXPECT_THAT(log.text(), Not(HasSubstr("Saved")));
 }
 
 TEST_F(SaveFileTest, ReportsDialogAndWriteFailuresInItsOwnWords) {
-    desktop.save_answer = testing::RecordingDesktop::SaveAnswer::error("The portal is not running");
+    desktop.save_answer = std::unexpected("The portal is not running");
     auto dialog_failed = save_file(request("data"), desktop, pool);
-    ASSERT_FALSE(dialog_failed.ok());
+    ASSERT_FALSE(dialog_failed.has_value());
     EXPECT_EQ(dialog_failed.error(), "Could not save the file: The portal is not running");
 
     auto path = (folder.path() / "no such folder" / "x.json").string();
     desktop.save_answer = std::optional<std::string>(path);
     auto write_failed = save_file(request("data"), desktop, pool);
-    ASSERT_FALSE(write_failed.ok());
+    ASSERT_FALSE(write_failed.has_value());
     EXPECT_EQ(write_failed.error(), "Could not save the file: No such file or directory");
     EXPECT_THAT(log.text(), HasSubstr("[vkt_configurator_lib::files][ERROR] Could not save " + path +
                                       ": No such file or directory"));
@@ -168,7 +169,7 @@ TEST_F(SaveFileTest, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNoTemporary) 
         FileSizeLimit limit(64);
         return save_file(request(std::string(4096, 'x')), desktop, pool);
     }();
-    ASSERT_FALSE(failed.ok());
+    ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(), "Could not save the file: File too large");
     EXPECT_EQ(read(path), "{\"old\":true}");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);

@@ -103,7 +103,7 @@ TEST(ServiceExchange, AcceptsAnAnswerExactlyAtTheFlavoursLimitAndRefusesOneByteM
           Case{ServiceFlavour::Shares, 262144, true}, Case{ServiceFlavour::Shares, 262145, false}}) {
         auto answer = service_exchange(
             {"GET", server.url("/body/" + std::to_string(c.size)), {}, std::nullopt}, c.flavour);
-        ASSERT_EQ(answer.ok(), c.ok) << c.size;
+        ASSERT_EQ(answer.has_value(), c.ok) << c.size;
         if (c.ok) {
             EXPECT_EQ(answer->body.size(), c.size);
         } else {

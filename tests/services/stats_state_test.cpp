@@ -124,7 +124,7 @@ TEST(StatsConsent, OffMovesTheIdToAPendingDeletionAndOnMakesANewOne) {
     ASSERT_EQ(stats.record().value().queue.size(), 1u);
     EXPECT_EQ(stats.consented_install_id(), "0b7c3a52-1f0e-4d6a-9c3b-2e8f5a7d9c10");
 
-    EXPECT_EQ(stats.set_consent(false), std::nullopt);
+    EXPECT_TRUE(stats.set_consent(false).has_value());
     auto off = harness.record();
     EXPECT_EQ(off.consent, false);
     EXPECT_EQ(off.install_id, std::nullopt);
@@ -134,7 +134,7 @@ TEST(StatsConsent, OffMovesTheIdToAPendingDeletionAndOnMakesANewOne) {
     EXPECT_EQ(stats.consented_install_id(), std::nullopt);
     EXPECT_EQ(read_stats_record(harness.file()), off);
 
-    EXPECT_EQ(stats.set_consent(true), std::nullopt);
+    EXPECT_TRUE(stats.set_consent(true).has_value());
     auto on = harness.record();
     EXPECT_EQ(on.consent, true);
     ASSERT_TRUE(on.install_id);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/expected.h"
 #include "services/support/support_log.h"
 #include "support/temp_dir.h"
 
@@ -118,7 +119,7 @@ TEST(SupportSystemLog, AFolderWithoutLogsGivesAnEmptyTextAndAMissingFolderItsRea
     EXPECT_EQ(empty->at("shortened"), false);
     EXPECT_EQ(empty->at("osVersion"), "0.0");
 
-    auto no_folder = system_log_record(core::Outcome<std::filesystem::path>::error("no home"));
+    auto no_folder = system_log_record(std::unexpected("no home"));
     EXPECT_EQ(no_folder.error(), "No log folder: no home");
 }
 
