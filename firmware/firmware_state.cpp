@@ -69,6 +69,7 @@ VerifiedFileCheck recheck_verified_file(FirmwareState& state, const std::filesys
         read = file && !file.bad();
     } catch (const std::exception&) {
         // libstdc++ throws out of the stream buffer when a read fails (a folder at the path): unreadable.
+        read = false;
     }
     if (!read) {
         check.problem = Problem::Unreadable;
