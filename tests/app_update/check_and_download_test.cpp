@@ -77,13 +77,13 @@ TEST_F(AppUpdateTest, ATamperedPackageIsRefused) {
 }
 
 TEST_F(AppUpdateTest, AFailedDownloadCanBeTriedAgain) {
-    std::atomic<bool> package_there{false};
+    auto package_there = std::make_shared<std::atomic<bool>>(false);
     auto package = test_package(5000);
     auto signature = signer.sign(package, "version:1.3.0");
     serve_json("/app/latest.json",
-               [&] { return channel_file("1.3.0", kDeb, "/app/" + kDebName, signature); });
-    server.routes().Get("/app/" + kDebName, [&](const httplib::Request&, httplib::Response& response) {
-        if (package_there)
+               [=, this] { return channel_file("1.3.0", kDeb, "/app/" + kDebName, signature); });
+    server.routes().Get("/app/" + kDebName, [=](const httplib::Request&, httplib::Response& response) {
+        if (*package_there)
             response.set_content(package, "application/octet-stream");
         else
             response.status = 404;
@@ -99,7 +99,7 @@ TEST_F(AppUpdateTest, AFailedDownloadCanBeTriedAgain) {
     EXPECT_EQ(failed["status"]["offer"]["version"], "1.3.0");
     EXPECT_EQ(recorded_results(), std::vector<std::string>{"1.2.3 1.3.0 downloadFailed"});
 
-    package_there = true;
+    *package_there = true;
     EXPECT_TRUE(app->call("app_update_download").ok());
     EXPECT_FALSE(events->wait_for("ready").is_null());
 }
@@ -108,7 +108,7 @@ TEST_F(AppUpdateTest, APackageSignedForAnOlderVersionIsRefused) {
     auto package = test_package(5000);
     auto signature = signer.sign(package, "timestamp:1\tfile:old.deb\tversion:1.2.9");
     serve_json("/app/latest.json",
-               [&] { return channel_file("1.3.0", kDeb, "/app/" + kDebName, signature); });
+               [=, this] { return channel_file("1.3.0", kDeb, "/app/" + kDebName, signature); });
     server.serve("/app/" + kDebName, package);
     serve_catalogue();
     start();
@@ -134,11 +134,11 @@ TEST_F(AppUpdateTest, WithoutTheFirmwareListTheOfferIsMadeButNotDownloaded) {
 }
 
 TEST_F(AppUpdateTest, ReadyStaysThroughACheckOfTheSameVersionAndAFailedOne) {
-    std::atomic<bool> server_broken{false};
+    auto server_broken = std::make_shared<std::atomic<bool>>(false);
     auto package = test_package(5000);
     auto signature = signer.sign(package, "version:1.3.0");
-    server.routes().Get("/app/latest.json", [&](const httplib::Request&, httplib::Response& response) {
-        if (server_broken)
+    server.routes().Get("/app/latest.json", [=, this](const httplib::Request&, httplib::Response& response) {
+        if (*server_broken)
             response.status = 503;
         else
             response.set_content(channel_file("1.3.0", kDeb, "/app/" + kDebName, signature).dump(),
@@ -153,7 +153,7 @@ TEST_F(AppUpdateTest, ReadyStaysThroughACheckOfTheSameVersionAndAFailedOne) {
     auto sent = events->views().size();
 
     EXPECT_EQ(app->call("app_update_check_now").value()["status"]["state"], "ready");
-    server_broken = true;
+    *server_broken = true;
     EXPECT_EQ(app->call("app_update_check_now").value()["status"]["state"], "ready");
     EXPECT_EQ(events->views().size(), sent);
     EXPECT_EQ(state().app_update.package_version(), "1.3.0");
@@ -201,12 +201,13 @@ TEST_F(AppUpdateTest, ACheckNeedsAKeyAPackageKindAndAServer) {
 }
 
 TEST_F(AppUpdateTest, CancelStopsTheDownloadAndOffersTheVersionAgain) {
-    auto package = test_package(2'000'000);
-    auto signature = signer.sign(package, "version:1.3.0");
+    // Shared with the server's handlers: the cancelled download's thread may still be talking to the server
+    // when this test's body has ended.
+    auto bytes = std::make_shared<const std::string>(test_package(2'000'000));
+    auto signature = signer.sign(*bytes, "version:1.3.0");
     serve_json("/app/latest.json",
-               [&] { return channel_file("1.3.0", kDeb, "/app/" + kDebName, signature); });
+               [=, this] { return channel_file("1.3.0", kDeb, "/app/" + kDebName, signature); });
     // A slow server: 16 KiB every 20 ms.
-    const std::string* bytes = &package;
     server.routes().Get("/app/" + kDebName, [bytes](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(
             bytes->size(), "application/octet-stream",
