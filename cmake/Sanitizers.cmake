@@ -13,7 +13,7 @@ if(VKT_SANITIZE)
   add_link_options(-fsanitize=${VKT_SANITIZE})
 endif()
 
-# The instrumented build is a second full build in CI: the heavy library headers are compiled once per
+# An instrumented build compiles every library again: the heavy library headers are compiled once per
 # target instead of once per source file.
 function(vkt_sanitizer_precompiled_headers)
   if(NOT VKT_SANITIZE)
