@@ -27,7 +27,9 @@ function runHeadless(lines, { args = ['--simulated-pedal'], env = {} } = {}) {
   });
 }
 
-const byId = (output) => Object.fromEntries(output.filter((line) => line.id !== null).map((line) => [line.id, line]));
+// Answers only: events (the application update's first check, two seconds after the start) may come between them.
+const byId = (output) =>
+  Object.fromEntries(output.filter((line) => 'id' in line && line.id !== null).map((line) => [line.id, line]));
 
 test('answers the argument rules and the connection commands by id', async () => {
   const { code, output } = await runHeadless([
