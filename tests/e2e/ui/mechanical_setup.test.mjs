@@ -269,8 +269,12 @@ describe('Mechanical Setup with the maker server', () => {
     const zero = (await harness.core.call('read_brake_zero')).ok;
     const preload = Number.parseFloat(await brake.getByTestId('value-preload').textContent());
     const restKg = await page.evaluate(() => JSON.parse(sessionStorage.getItem('vktBetaSession.brakeCorrection.v3')).table.rest.loadCellKgf);
-    const holdBrake = (sensorKg) =>
-      harness.core.call('simulated_pedal_set_inputs', { channels: [null, { raw: Math.round(zero + sensorKg * 10523) }, null], noise: 0 });
+    // The page's reads already under way still carry the reading from before; a measurement started on them
+    // would see the foot move. Like a foot settling, the new reading is given a few reads to arrive.
+    const holdBrake = async (sensorKg) => {
+      await harness.core.call('simulated_pedal_set_inputs', { channels: [null, { raw: Math.round(zero + sensorKg * 10523) }, null], noise: 0 });
+      await page.waitForTimeout(300);
+    };
 
     // The springs press a quarter harder than this setup's preload would make them.
     await holdBrake(restKg * 1.25);
