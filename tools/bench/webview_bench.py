@@ -3,7 +3,12 @@
 
 For each it prints the start-up time (process spawn to the interface's first drawn frame), the round trip of
 a cheap command through the bridge (median, p99, calls per second) and the memory of all its processes (the
-sum of PSS over the main process and its WebKit children, taken after the calls), then the ratios and goals.
+main process and its WebKit children, taken after the calls), then the ratios and goals, and the memory by
+process and by kind of mapping (heap, anonymous, thread stacks, the program's own file, fonts, libraries,
+shared memory, other files) with the number of threads. Memory is given twice: as PSS, and as the processes'
+own pages (each page counted once among them, however many other programs map it; needs root to read the
+pages' frames). PSS shares a library's pages with whatever else runs, so on a busy machine it moves by tens
+of MiB from run to run; the own pages do not.
 
 Both programs run the same page-side script, tools/bench/measure.js: the program through its bench hook
 (VKT_BENCH=1, core/webview_host_bench.cpp), the bare window (tools/bench/bare_webview.c, built here) by
@@ -18,6 +23,8 @@ goals are printed beside them and never make the script fail.
 """
 
 import argparse
+import array
+import collections
 import json
 import math
 import os
@@ -41,7 +48,7 @@ LINE_PREFIX = "vkt-bench "
 GOAL_STARTUP_RATIO = 1.3
 GOAL_MEDIAN_RATIO = 1.25
 GOAL_P99_RATIO = 1.5
-GOAL_EXTRA_MIB = 60.0
+GOAL_EXTRA_MIB = 40.0
 
 
 def fail(message):
@@ -118,15 +125,95 @@ def process_tree(root):
     return tree
 
 
-def pss_kib(pid):
+# What a mapping of /proc/PID/smaps holds, by its name; anonymous memory is split further below.
+FONT_FILE = re.compile(r"\.(ttf|ttc|otf|pfb|pfa|woff2?)$|/fontconfig/", re.IGNORECASE)
+MEMORY_KINDS = ("heap", "anonymous", "thread stacks", "program binary", "fonts", "shared libraries",
+                "shared memory", "other files")
+# The processes by what they are, so that the program's and the bare window's line up.
+PROCESS_ROLES = {"WebKitWebProces": "web process", "WebKitNetworkPr": "network process"}
+
+
+def mapping_kind(path, exe, in_stack):
+    if in_stack:
+        return "thread stacks"
+    if path == "[heap]":
+        return "heap"
+    if path == "[stack]":
+        return "thread stacks"
+    if path == exe:
+        return "program binary"
+    if FONT_FILE.search(path):
+        return "fonts"
+    if path.startswith(("/memfd:", "/dev/shm/", "/SYSV")):
+        return "shared memory"
+    if ".so" in path:
+        return "shared libraries"
+    if not path or path.startswith("["):
+        return "anonymous"
+    return "other files"
+
+
+def stack_pointers(pid):
+    """Each waiting thread's stack pointer, from /proc/PID/task/TID/syscall (a running thread has none to
+    read, and its stack then counts as anonymous memory)."""
+    pointers = []
     try:
-        with open(f"/proc/{pid}/smaps_rollup") as rollup:
-            for line in rollup:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return pointers, 0
+    for tid in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/syscall") as syscall:
+                fields = syscall.read().split()
+        except OSError:
+            continue
+        if len(fields) >= 8:
+            pointers.append(int(fields[7], 16))
+    return pointers, len(tasks)
+
+
+def mappings(pid):
+    """The process's mappings from /proc/PID/smaps: (start, end, kind, PSS in KiB, resident KiB)."""
+    try:
+        exe = os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        exe = None
+    pointers, _ = stack_pointers(pid)
+    header = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+ *(.*)$")
+    found = []
+    try:
+        with open(f"/proc/{pid}/smaps") as smaps:
+            for line in smaps:
+                match = header.match(line)
+                if match:
+                    start, end = int(match[1], 16), int(match[2], 16)
+                    path = match[3].removesuffix(" (deleted)")
+                    found.append([start, end, mapping_kind(path, exe, any(start <= sp < end for sp in pointers)),
+                                  0, 0])
+                elif line.startswith("Pss:") and found:
+                    found[-1][3] = int(line.split()[1])
+                elif line.startswith("Rss:") and found:
+                    found[-1][4] = int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return found
+
+
+PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
+PRESENT = 1 << 63
+FRAME_MASK = (1 << 55) - 1
+
+
+def resident_frames(pid, start, end):
+    """The physical frames of a mapping's resident pages, from /proc/PID/pagemap. Without the right to read
+    them (CAP_SYS_ADMIN) the kernel gives frame 0 for every page; then None."""
+    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        pagemap.seek(start // PAGE_SIZE * 8)
+        entries = array.array("Q", pagemap.read((end - start) // PAGE_SIZE * 8))
+    frames = [entry & FRAME_MASK for entry in entries if entry & PRESENT]
+    if frames and not any(frames):
+        return None
+    return frames
 
 
 def process_name(pid):
@@ -138,11 +225,57 @@ def process_name(pid):
 
 
 def memory(root):
-    by_name = {}
+    """The memory of the process tree in MiB, by process role and by role and mapping kind (with the number
+    of threads as the kind "threads"): PSS, and where the pages' frames can be read, the tree's own pages.
+
+    PSS shares a page among every process on the machine that maps it, so the program's libraries weigh less
+    while other programs that use them run (another WebKit, a test run): on a shared machine it moves by
+    tens of MiB from run to run. The tree's own pages share a page only among the tree's processes, as if the
+    tree ran alone; that figure does not depend on what else runs. None when the frames cannot be read."""
+    tree = []
     for pid in process_tree(root):
-        name = process_name(pid)
-        by_name[name] = by_name.get(name, 0) + pss_kib(pid)
-    return sum(by_name.values()) / 1024.0, {name: kib / 1024.0 for name, kib in by_name.items()}
+        role = "main process" if pid == root else PROCESS_ROLES.get(process_name(pid), process_name(pid))
+        try:
+            threads = len(os.listdir(f"/proc/{pid}/task"))
+        except OSError:
+            threads = 0
+        tree.append((pid, role, threads, mappings(pid)))
+
+    def by_role(add_pages):
+        table = {}
+        for pid, role, threads, found in tree:
+            entry = table.setdefault(role, dict.fromkeys((*MEMORY_KINDS, "threads"), 0.0))
+            entry["threads"] += threads
+            add_pages(pid, found, entry)
+        totals = {role: sum(entry[kind] for kind in MEMORY_KINDS) for role, entry in table.items()}
+        return sum(totals.values()), totals, table
+
+    def add_pss(pid, found, entry):
+        for _, _, kind, pss, _ in found:
+            entry[kind] += pss / 1024.0
+
+    pss = by_role(add_pss)
+
+    # Each page's frame, counted over the tree, and then each mapping's pages shared among their mappers.
+    frames_of = {}
+    try:
+        for pid, _, _, found in tree:
+            for index, (start, end, _, _, rss) in enumerate(found):
+                if rss:
+                    frames = resident_frames(pid, start, end)
+                    if frames is None:
+                        raise PermissionError
+                    frames_of[(pid, index)] = frames
+    except OSError:
+        return pss, None
+    mappers = collections.Counter(frame for frames in frames_of.values() for frame in frames)
+
+    def add_own(pid, found, entry):
+        for index, (_, _, kind, _, _) in enumerate(found):
+            pages = sum(1.0 / mappers[frame] for frame in frames_of.get((pid, index), ()))
+            entry[kind] += pages * PAGE_SIZE / 1048576.0
+
+    return pss, by_role(add_own)
 
 
 def percentile(values, fraction):
@@ -188,7 +321,7 @@ def run_once(argv, env, timeout, log_file):
         report = lines.get(timeout=timeout)
     except queue.Empty:
         pass
-    total_mib, per_process = memory(process.pid) if report else (0.0, {})
+    (total_mib, per_process, per_kind), own = memory(process.pid) if report else ((0.0, {}, {}), None)
     process.stdin.close()
     try:
         process.wait(timeout=15)
@@ -233,6 +366,10 @@ def run_once(argv, env, timeout, log_file):
         "rt_batch_median_us": statistics.median(page.get("batchMs") or [0]) * 1000.0 / batch_size,
         "memory_mib": total_mib,
         "memory_by_process": per_process,
+        "memory_by_kind": per_kind,
+        "memory_own_mib": own[0] if own else None,
+        "memory_own_by_process": own[1] if own else None,
+        "memory_own_by_kind": own[2] if own else None,
         "answer": page.get("answer"),
         "calls_before_first_frame": data.get("calls_before_first_frame", 0),
         "other_calls_in_batches": data.get("other_calls_in_batches", 0),
@@ -255,6 +392,7 @@ FIGURES = [
     ("calls_per_s", "calls per second", "{:.0f}"),
     ("rt_batch_median_us", "  per call, page clock, batches (µs)", "{:.0f}"),
     ("memory_mib", "memory, PSS of all processes (MiB)", "{:.1f}"),
+    ("memory_own_mib", "memory, the processes' own pages (MiB)", "{:.1f}"),
 ]
 
 
@@ -271,6 +409,7 @@ def summarize(real_runs, bare_runs):
         "rt_median_us": ("ratio", GOAL_MEDIAN_RATIO),
         "rt_p99_us": ("ratio", GOAL_P99_RATIO),
         "memory_mib": ("extra", GOAL_EXTRA_MIB),
+        "memory_own_mib": ("extra", GOAL_EXTRA_MIB),
     }
     rows = []
     for key, label, fmt in FIGURES:
@@ -285,7 +424,7 @@ def summarize(real_runs, bare_runs):
             else:
                 goal_text = f"≤ bare + {limit:.0f} MiB"
                 met = "yes" if r is not None and b is not None and r - b <= limit else "NO"
-        extra = f" (+{r - b:.1f})" if key == "memory_mib" and r is not None and b is not None else ""
+        extra = f" (+{r - b:.1f})" if key.startswith("memory") and r is not None and b is not None else ""
         rows.append((label, fmt.format(r) if r is not None else "-", fmt.format(b) if b is not None else "-",
                      (f"{ratio:.2f}" if ratio is not None else "-") + extra, goal_text, met))
     return real, bare, rows
@@ -297,6 +436,45 @@ def print_table(rows):
     for row in [headers, *rows]:
         print("  ".join(str(cell).ljust(widths[i]) if i == 0 else str(cell).rjust(widths[i])
                         for i, cell in enumerate(row)).rstrip())
+
+
+def print_memory(real_runs, bare_runs):
+    """Memory by process and by mapping kind, medians of the runs, program beside bare: where the extra is.
+    PSS, and the processes' own pages when they could be read (see memory())."""
+    own = all(run.get("memory_own_by_kind") for run in [*real_runs, *bare_runs])
+    views = [("memory_by_process", "memory_by_kind")]
+    if own:
+        views.append(("memory_own_by_process", "memory_own_by_kind"))
+    roles = list(dict.fromkeys(role for run in [*real_runs, *bare_runs] for role in run["memory_by_kind"]))
+
+    def cells(totals_key, kinds_key, role, kind):
+        def median(runs):
+            if kind is None:
+                return statistics.median(run[totals_key].get(role, 0.0) for run in runs)
+            return statistics.median(run[kinds_key].get(role, {}).get(kind, 0.0) for run in runs)
+        real, bare = median(real_runs), median(bare_runs)
+        if kind == "threads":
+            return [f"{real:.0f}", f"{bare:.0f}", f"{real - bare:+.0f}"], real
+        return [f"{real:.1f}", f"{bare:.1f}", f"{real - bare:+.1f}"], max(real, bare)
+
+    rows = []
+    for role in roles:
+        for kind in (None, *MEMORY_KINDS, "threads"):
+            row, largest = [role if kind is None else f"  {kind}" + (" (count)" if kind == "threads" else "")], 0.0
+            for totals_key, kinds_key in views:
+                values, biggest = cells(totals_key, kinds_key, role, kind)
+                row += values
+                largest = max(largest, biggest)
+            if kind in (None, "threads") or largest >= 0.05:
+                rows.append(row)
+    headers = ["memory by process and kind (MiB, median of runs)", "PSS: program", "bare", "extra"]
+    if own:
+        headers += ["own pages: program", "bare", "extra"]
+    widths = [max(len(row[i]) for row in [headers, *rows]) for i in range(len(headers))]
+    for row in [headers, *rows]:
+        print("  ".join(cell.ljust(widths[i]) if i == 0 else cell.rjust(widths[i]) for i, cell in enumerate(row)))
+    print("  (a thread's stack counts as a stack when the thread was waiting in a system call, else as anonymous;")
+    print("  own pages: each page counted once in the processes that map it, whatever else on the machine maps it)")
 
 
 def main():
@@ -317,6 +495,10 @@ def main():
     parser.add_argument("--page-css", default="",
                         help="CSS added to the page as the measuring script starts, to see what a part of the "
                              "look costs the first frame (both windows get it)")
+    parser.add_argument("--no-compositing", action="store_true",
+                        help="run both windows with WebKit's compositing off: without a GPU its GL stack (llvmpipe) "
+                             "weighs about 100 MiB in each window and moves by several MiB from run to run, which "
+                             "hides what a page itself costs; with it off that shows to within about a MiB")
     parser.add_argument("--json", help="also write every run's figures to this file")
     parser.add_argument("--keep-logs", action="store_true", help="keep the programs' output (path printed)")
     args = parser.parse_args()
@@ -339,11 +521,15 @@ def main():
             os.makedirs(env[variable], exist_ok=True)
         env.update(DISPLAY=display, GDK_BACKEND="x11", VKT_BENCH="1", VKT_BENCH_HOLD="1",
                    VKT_BENCH_SCRIPT=str(script))
+        if args.no_compositing:
+            env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         programs = {"program": [str(program), *shlex.split(args.program_args)], "bare": [str(bare)]}
         log_path = Path(work) / "programs.log"
         runs = {"program": [], "bare": []}
         print(f"Xvfb {display}; {args.runs} runs of each after {args.warmup_runs} warm-up; "
-              f"{args.batches} × {args.batch_size} calls per run")
+              f"{args.batches} × {args.batch_size} calls per run"
+              + ("; WebKit's compositing off" if args.no_compositing else "")
+              + f"; load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
         with open(log_path, "w") as log_file:
             for index in range(args.warmup_runs + args.runs):
                 # Alternating keeps slow drifts of the machine from landing on one side only.
@@ -359,7 +545,9 @@ def main():
                           f"{name:7}: start-up {figures['startup_ms']:.0f} ms, "
                           f"round trip median {figures['rt_median_us']:.0f} µs / "
                           f"p99 {figures['rt_p99_us']:.0f} µs, {figures['calls_per_s']:.0f} calls/s, "
-                          f"memory {figures['memory_mib']:.1f} MiB", flush=True)
+                          f"memory {figures['memory_mib']:.1f} MiB"
+                          + (f" (own pages {figures['memory_own_mib']:.1f})" if figures["memory_own_mib"] else ""),
+                          flush=True)
         print(f"\nprogram answer to the call: {json.dumps(runs['program'][-1]['answer'])}")
         print("interface's own bridge calls (median of runs): "
               f"{median_of(runs['program'], 'calls_before_first_frame'):.0f} before the first frame, "
@@ -367,11 +555,8 @@ def main():
         real, bare_figures, rows = summarize(runs["program"], runs["bare"])
         print()
         print_table(rows)
-        print("\nmemory by process (MiB, last run):")
-        for name in programs:
-            parts = ", ".join(f"{process} {mib:.1f}" for process, mib in
-                              sorted(runs[name][-1]["memory_by_process"].items(), key=lambda item: -item[1]))
-            print(f"  {name}: {parts}")
+        print()
+        print_memory(runs["program"], runs["bare"])
         if args.json:
             Path(args.json).write_text(json.dumps({"runs": runs, "median": {"program": real, "bare": bare_figures}},
                                                   indent=2))
