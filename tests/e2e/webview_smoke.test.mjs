@@ -5,6 +5,7 @@
 //   VKT_BINARY=build/vkt-configurator node --test tests/e2e/webview_smoke.test.mjs
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -187,6 +188,44 @@ describe('the window face under WebKitWebDriver', { timeout: 240_000 }, () => {
                                                     () => 'failed');
             Promise.all(['/dashboard/system', '/assets/missing.js'].map(load)).then(done);`);
         assert.deepEqual(served, ['200 true', 'failed']);
+    });
+
+    it('serves every built interface file byte for byte with its type, again once the program let go of it', async () => {
+        // The program drops its own pages of a served file when WebKit releases it; the next request reads
+        // them back from the program's file. Two rounds, so that the second is served from pages dropped after
+        // the first.
+        const dist = path.join(path.dirname(binary), 'ui-dist');
+        assert.ok(fs.existsSync(dist), `no built interface at ${dist}`);
+        const types = {
+            '.html': 'text/html; charset=utf-8',
+            '.js': 'text/javascript; charset=utf-8',
+            '.css': 'text/css; charset=utf-8',
+            '.svg': 'image/svg+xml; charset=utf-8',
+            '.woff2': 'font/woff2',
+        };
+        const files = fs
+            .readdirSync(dist, { recursive: true })
+            .filter((name) => fs.statSync(path.join(dist, name)).isFile())
+            .map((name) => name.split(path.sep).join('/'));
+        assert.ok(files.length > 5, `only ${files.length} files in ${dist}`);
+        const expected = files.map((name) => {
+            const bytes = fs.readFileSync(path.join(dist, name));
+            return `${name} ${types[path.extname(name)] ?? 'application/octet-stream'} ${crypto.createHash('sha256').update(bytes).digest('hex')}`;
+        });
+        const round = () =>
+            executeAsync(
+                `const done = arguments[arguments.length - 1];
+                 const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
+                 Promise.all(arguments[0].map(async (name) => {
+                     const response = await fetch('/' + name);
+                     const digest = await crypto.subtle.digest('SHA-256', await response.arrayBuffer());
+                     return name + ' ' + response.headers.get('content-type') + ' ' + hex(digest);
+                 })).then(done, (error) => done(String(error)));`,
+                [files],
+            );
+        assert.deepEqual(await round(), expected);
+        await sleep(500);
+        assert.deepEqual(await round(), expected);
     });
 
     it('enforces the content security policy sent with the interface', async () => {
