@@ -6,6 +6,10 @@ export default defineConfig({
   // The program serves the build from memory at the root of its own origin.
   base: '/',
   plugins: [react(), tailwindcss()],
+  // Scripts in ASCII, the few other characters as escapes: WebKit keeps a script's text as one byte per
+  // character only when every character fits in Latin-1, else two, and the first page's script is over
+  // half a megabyte held as text in the web process.
+  esbuild: { charset: 'ascii' },
   build: {
     // The preload polyfill is an inline script, which the page's content security policy refuses.
     modulePreload: { polyfill: false },
