@@ -11,7 +11,7 @@ pages' frames). PSS shares a library's pages with whatever else runs, so on a bu
 of MiB from run to run; the own pages do not.
 
 Both programs run the same page-side script, tools/bench/measure.js: the program through its bench hook
-(VKT_BENCH=1, core/webview_host_bench.cpp), the bare window (tools/bench/bare_webview.c, built here) by
+(VKT_BENCH=1, app/window/webview_host_bench.cpp), the bare window (tools/bench/bare_webview.c, built here) by
 itself. Each prints one line "vkt-bench {json}" when done and keeps running until its standard input closes,
 so that its memory is measured in the state the calls left it in.
 
