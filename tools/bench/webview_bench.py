@@ -499,6 +499,14 @@ def main():
                         help="run both windows with WebKit's compositing off: without a GPU its GL stack (llvmpipe) "
                              "weighs about 100 MiB in each window and moves by several MiB from run to run, which "
                              "hides what a page itself costs; with it off that shows to within about a MiB")
+    parser.add_argument("--cpu-painting", action="store_true",
+                        help="have both windows paint with Skia on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1) "
+                             "instead of through GL, which without a GPU is llvmpipe and keeps what Skia holds "
+                             "for the GPU in process memory")
+    parser.add_argument("--first-start", action="store_true",
+                        help="measure the program as on its first start, with the usage statistics question open "
+                             "over the interface (by default it starts as an owner who has answered it, as every "
+                             "start after the first does and the tests do)")
     parser.add_argument("--json", help="also write every run's figures to this file")
     parser.add_argument("--keep-logs", action="store_true", help="keep the programs' output (path printed)")
     args = parser.parse_args()
@@ -519,16 +527,25 @@ def main():
                                  ("XDG_STATE_HOME", "state"), ("XDG_CONFIG_HOME", "config")):
             env[variable] = os.path.join(work, folder)
             os.makedirs(env[variable], exist_ok=True)
+        if not args.first_start:
+            # The question's dialog and its overlay are layers of their own, several MiB of a first start only.
+            answered = Path(env["XDG_DATA_HOME"]) / "com.vektorik.configurator" / "usage-statistics.json"
+            answered.parent.mkdir(parents=True, exist_ok=True)
+            answered.write_text('{"consent": false}\n')
         env.update(DISPLAY=display, GDK_BACKEND="x11", VKT_BENCH="1", VKT_BENCH_HOLD="1",
                    VKT_BENCH_SCRIPT=str(script))
         if args.no_compositing:
             env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
+        if args.cpu_painting:
+            env["WEBKIT_SKIA_ENABLE_CPU_RENDERING"] = "1"
         programs = {"program": [str(program), *shlex.split(args.program_args)], "bare": [str(bare)]}
         log_path = Path(work) / "programs.log"
         runs = {"program": [], "bare": []}
         print(f"Xvfb {display}; {args.runs} runs of each after {args.warmup_runs} warm-up; "
               f"{args.batches} × {args.batch_size} calls per run"
               + ("; WebKit's compositing off" if args.no_compositing else "")
+              + ("; Skia painting on the CPU" if args.cpu_painting else "")
+              + ("; first start (usage statistics question open)" if args.first_start else "")
               + f"; load average {' '.join(open('/proc/loadavg').read().split()[:3])}")
         with open(log_path, "w") as log_file:
             for index in range(args.warmup_runs + args.runs):
