@@ -39,6 +39,17 @@ std::string answer_text(bool ok, const Json& value);
 // before the bridge's handler, so that it sees each call first.
 void attach_bench_hook(WebKitUserContentManager* manager);
 
+// The steps of a measured bridge call after its arrival, stamped for the benchmark's breakdown of a round
+// trip: the message parsed, the command's result in hand, its answer text made, the answer back on the main
+// loop (only when it was made elsewhere), the answer handed to the page.
+enum class BridgeStep { Parsed, Answered, TextMade, OnMainLoop, Sent };
+struct BridgeTrace;
+// Main thread, as the call arrives: the trace of this call when the benchmark measures it, else null (always
+// null without VKT_BENCH=1).
+std::shared_ptr<BridgeTrace> bench_trace_call();
+// Any thread, each step once: notes when the call got there. Sent (main thread) ends the trace.
+void bench_step(BridgeTrace* trace, BridgeStep step);
+
 class WebViewHost {
   public:
     WebViewHost(App& app, GtkDesktop& desktop);

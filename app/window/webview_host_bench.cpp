@@ -5,12 +5,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/window/webview_host.h"
@@ -43,10 +49,24 @@ struct BenchRun {
     // The interface's own calls, which share the way with the measured ones.
     std::int64_t calls_before_first_frame = 0;
     std::int64_t other_calls_in_batches = 0;
+    // The measured call that has just arrived, until the bridge takes its trace; when the answer to the
+    // previous one was handed to the page (within a batch); and each step's share of every traced trip.
+    std::shared_ptr<BridgeTrace> arriving;
+    std::optional<std::int64_t> last_sent_ns;
+    std::map<std::string, std::vector<std::int64_t>> steps_ns;
     // Named phases of the page's own choosing: wall time and the main thread's CPU time at their start and
     // end (the marks arrive on the main thread), to see what a phase costs the thread that runs the window.
     Json phases = Json::object();
 };
+
+}  // namespace
+
+struct BridgeTrace {
+    std::int64_t arrived_ns = 0;
+    std::array<std::optional<std::int64_t>, 5> at;
+};
+
+namespace {
 
 BenchRun& bench_run() {
     // One measured run per process; static, so that the signal handlers need no owner to outlive.
@@ -56,6 +76,37 @@ BenchRun& bench_run() {
 
 Json optional_ns(const std::optional<std::int64_t>& value) {
     return value ? Json(*value) : Json(nullptr);
+}
+
+// Where the time of the traced trips went, as the median of each step: from the arrival to the parsed
+// message, to the command's result (argument check, hand-offs to and from a worker, the command), to the
+// answer's text, to the main loop, to the page holding the answer; and from there to the next call's arrival
+// (the page's side: WebKit's messages both ways and the measuring script).
+Json step_medians(std::map<std::string, std::vector<std::int64_t>>& steps) {
+    Json medians = Json::object();
+    for (auto& [name, values] : steps) {
+        if (values.empty()) continue;
+        auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        medians[name] = *middle;
+    }
+    return medians;
+}
+
+void record_trace(const BridgeTrace& trace) {
+    auto at = [&](BridgeStep step) { return trace.at[static_cast<std::size_t>(step)]; };
+    auto parsed = at(BridgeStep::Parsed), answered = at(BridgeStep::Answered),
+         text = at(BridgeStep::TextMade), sent = at(BridgeStep::Sent);
+    if (!parsed || !answered || !text || !sent) return;
+    // An answer made on the main loop is not handed over to it.
+    std::int64_t on_loop = at(BridgeStep::OnMainLoop).value_or(*text);
+    BenchRun& run = bench_run();
+    run.steps_ns["parse"].push_back(*parsed - trace.arrived_ns);
+    run.steps_ns["command"].push_back(*answered - *parsed);
+    run.steps_ns["answer_text"].push_back(*text - *answered);
+    run.steps_ns["to_main_loop"].push_back(on_loop - *text);
+    run.steps_ns["reply"].push_back(*sent - on_loop);
+    run.last_sent_ns = *sent;
 }
 
 gboolean on_stdin(gint, GIOCondition, gpointer) {
@@ -73,6 +124,7 @@ void finish(Json page) {
                  {"calls_before_first_frame", run.calls_before_first_frame},
                  {"other_calls_in_batches", run.other_calls_in_batches},
                  {"phases", run.phases},
+                 {"step_median_ns", step_medians(run.steps_ns)},
                  {"page", std::move(page)}};
     std::string text = "vkt-bench " + line.dump() + "\n";
     // The log shares standard output: one write after a flush keeps the line whole.
@@ -110,6 +162,7 @@ void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
         run.in_batch = true;
         run.command = message.value("command", std::string());
         run.last_call_ns.reset();
+        run.last_sent_ns.reset();
     } else if (mark == "batch-end") {
         run.in_batch = false;
     } else if (mark == "phase-start" || mark == "phase-end") {
@@ -136,11 +189,25 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         return FALSE;
     }
     if (run.last_call_ns) run.round_trips_ns.push_back(now - *run.last_call_ns);
+    if (run.last_sent_ns) run.steps_ns["page"].push_back(now - *run.last_sent_ns);
     run.last_call_ns = now;
+    run.last_sent_ns.reset();
+    run.arriving = std::make_shared<BridgeTrace>();
+    run.arriving->arrived_ns = now;
     return FALSE;
 }
 
 }  // namespace
+
+std::shared_ptr<BridgeTrace> bench_trace_call() {
+    return std::exchange(bench_run().arriving, nullptr);
+}
+
+void bench_step(BridgeTrace* trace, BridgeStep step) {
+    if (!trace) return;
+    trace->at[static_cast<std::size_t>(step)] = monotonic_ns();
+    if (step == BridgeStep::Sent) record_trace(*trace);
+}
 
 void attach_bench_hook(WebKitUserContentManager* manager) {
     const char* enabled = std::getenv("VKT_BENCH");

@@ -48,7 +48,9 @@ std::string answer_text(bool ok, const Json& value) {
 class WebViewHost::Reply {
   public:
     Reply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))),
+          trace_(bench_trace_call()) {}
     ~Reply() {
         // The last owner may be a command thread, and neither object may be released there.
         if (reply_ || context_)
@@ -65,8 +67,11 @@ class WebViewHost::Reply {
         webkit_script_message_reply_return_value(reply_, answer);
         g_object_unref(answer);
         release(std::exchange(reply_, nullptr), std::exchange(context_, nullptr));
+        step(BridgeStep::Sent);
     }
     void refuse(const std::string& reason) { send(false, reason); }
+    // For the benchmark's breakdown of the round trip; nothing unless it measures this call.
+    void step(BridgeStep reached) { bench_step(trace_.get(), reached); }
 
   private:
     static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
@@ -76,6 +81,7 @@ class WebViewHost::Reply {
 
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
+    std::shared_ptr<BridgeTrace> trace_;
 };
 
 namespace {
@@ -155,11 +161,16 @@ void WebViewHost::handle_message(const std::string& text, const std::shared_ptr<
             if (!given->is_object()) return reply->refuse("\"args\" must be a JSON object");
             args = std::move(*given);
         }
+        reply->step(BridgeStep::Parsed);
         app_.commands().call(
             cmd->get<std::string>(), std::move(args), outbound_, [reply](const CommandResult& result) {
+                reply->step(BridgeStep::Answered);
                 // The text is made on the command's thread: a large answer costs the main loop only its
                 // hand-over to the page.
-                post_to_main_loop([reply, text = webview::answer_text(result.ok(), result.value())] {
+                std::string answer = webview::answer_text(result.ok(), result.value());
+                reply->step(BridgeStep::TextMade);
+                post_to_main_loop([reply, text = std::move(answer)] {
+                    reply->step(BridgeStep::OnMainLoop);
                     reply->send_text(text);
                 });
             });

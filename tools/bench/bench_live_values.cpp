@@ -1,6 +1,9 @@
 // How much of a read_live_values call is the configurator's own: the whole command path (registry, executor,
 // blocking worker, lock, codec, JSON) and the exchange alone, against the simulated pedal with a report
-// always queued so that no USB frame is waited for. Prints figures; fails nothing.
+// always queued so that no USB frame is waited for. Then the parts of the cheap call the window benchmark
+// times (platform_info): its argument check, the command, its answer's text, the whole path through the
+// command host, and what a hand-off to a worker and back costs a command that does nothing. Prints figures;
+// fails nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,7 +11,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "core/command_host.h"
 #include "core/logger.h"
+#include "core/registry.h"
 #include "pedal/hid_service.h"
 #include "pedal/live_values.h"
 #include "pedal/simulated_pedal.h"
@@ -93,6 +98,33 @@ int main() {
               if (!result.ok()) std::abort();
           }));
     std::printf("(a USB frame is 1000 us: the pedal, not the configurator, sets the polling limit)\n");
+
+    const Json no_arguments = Json::object();
+    print("platform_info, argument check alone", measure(kCalls, [&] {
+              if (registry.refusal("platform_info", no_arguments)) std::abort();
+          }));
+    print("platform_info, registry on this thread", measure(kCalls, [&] {
+              if (!registry.call("platform_info", no_arguments, context).ok()) std::abort();
+          }));
+    const Json answer = registry.call("platform_info", no_arguments, context).value();
+    std::size_t text_bytes = 0;
+    print("platform_info, the answer's JSON text", measure(kCalls, [&] {
+              text_bytes += Json{{"ok", answer}}.dump().size();
+          }));
+    print("platform_info, whole command path", measure(kCalls, [&] {
+              if (!call("platform_info", no_arguments).ok()) std::abort();
+          }));
+    core::Registry nothing_registry;
+    nothing_registry.add("nothing", {},
+                         [](const Json&, core::CommandContext&) { return core::CommandResult::success(); });
+    core::CommandHost worker_host(nothing_registry);
+    print("nothing, to a worker and back (no command)", measure(kCalls, [&] {
+              std::promise<core::CommandResult> done;
+              worker_host.call("nothing", Json::object(), outbound,
+                               [&done](core::CommandResult result) { done.set_value(std::move(result)); });
+              if (!done.get_future().get().ok()) std::abort();
+          }));
+    if (text_bytes == 0) std::abort();
     core::log::close();
     return 0;
 }

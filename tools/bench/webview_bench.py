@@ -46,8 +46,8 @@ BENCH_DIR = Path(__file__).resolve().parent
 LINE_PREFIX = "vkt-bench "
 
 GOAL_STARTUP_RATIO = 1.3
-GOAL_MEDIAN_RATIO = 1.25
-GOAL_P99_RATIO = 1.5
+GOAL_MEDIAN_RATIO = 1.15
+GOAL_P99_RATIO = 1.3
 GOAL_EXTRA_MIB = 40.0
 
 
@@ -374,6 +374,8 @@ def run_once(argv, env, timeout, log_file):
         "calls_before_first_frame": data.get("calls_before_first_frame", 0),
         "other_calls_in_batches": data.get("other_calls_in_batches", 0),
         "exit_status": process.returncode,
+        # The program's own breakdown of a measured trip (its bench hook; the bare window has none).
+        "steps_us": {name: value / 1000.0 for name, value in (data.get("step_median_ns") or {}).items()},
     }
 
 
@@ -394,6 +396,29 @@ FIGURES = [
     ("memory_mib", "memory, PSS of all processes (MiB)", "{:.1f}"),
     ("memory_own_mib", "memory, the processes' own pages (MiB)", "{:.1f}"),
 ]
+
+
+# The steps of the program's round trip, in the order a call passes them (webview_host_bench.cpp).
+STEPS = [
+    ("parse", "arrival to the message parsed"),
+    ("command", "argument check, hand-off to a worker and the command"),
+    ("answer_text", "the answer's text"),
+    ("to_main_loop", "hand-off back to the main loop"),
+    ("reply", "the answer handed to the page"),
+    ("page", "the page's side, to the next call's arrival"),
+]
+
+
+def print_steps(runs):
+    steps = [run["steps_us"] for run in runs if run.get("steps_us")]
+    if not steps:
+        return
+    print("\nprogram's round trip by step (median of each run's medians, µs; the runs' values in brackets):")
+    for key, label in STEPS:
+        values = [step[key] for step in steps if key in step]
+        if values:
+            each = ", ".join(f"{value:.1f}" for value in values)
+            print(f"  {label:55} {statistics.median(values):7.1f}  [{each}]")
 
 
 def median_of(runs, key):
@@ -572,6 +597,7 @@ def main():
         real, bare_figures, rows = summarize(runs["program"], runs["bare"])
         print()
         print_table(rows)
+        print_steps(runs["program"])
         print()
         print_memory(runs["program"], runs["bare"])
         if args.json:
