@@ -32,10 +32,15 @@ void register_app_update_commands(core::Registry& registry, UpdateContext& app) 
     registry.add(
         "app_update_set_auto_download", {{"on", core::ArgType::boolean()}},
         [&app](const Json& args, CommandContext&) { return set_auto_download(app, args["on"].get<bool>()); });
-    registry.add("app_update_after_shown", {}, [&app](const Json&, CommandContext&) {
-        after_update_shown(app);
-        return CommandResult::success();
-    });
+    // Only the state's data lock, which is held to copy or move values in memory and never across a file
+    // or a download, so this never waits. app_update_state reads the settings file, so it stays on a worker.
+    registry.add(
+        "app_update_after_shown", {},
+        [&app](const Json&, CommandContext&) {
+            after_update_shown(app);
+            return CommandResult::success();
+        },
+        core::Lane::Inline);
 }
 
 }  // namespace vkt::app_update

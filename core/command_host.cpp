@@ -14,9 +14,15 @@ void CommandHost::call(std::string name, Json args, std::shared_ptr<Outbound> ou
         done(CommandResult::failure(*refused));
         return;
     }
+    auto lane = registry_.lane(name);
+    if (lane == Lane::Inline) {
+        CommandContext context(std::move(outbound));
+        done(registry_.call(name, args, context));
+        return;
+    }
     // `done` is shared so that it can still answer when no thread can be made to run the call.
     auto answer = std::make_shared<Done>(std::move(done));
-    auto& pool = registry_.lane(name) == Lane::Pedal ? pedal_queue_ : executor_;
+    auto& pool = lane == Lane::Pedal ? pedal_queue_ : executor_;
     try {
         pool.submit([this, name, args = std::move(args), outbound = std::move(outbound), answer]() mutable {
             CommandContext context(std::move(outbound));

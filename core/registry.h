@@ -33,7 +33,11 @@ using Handler = std::function<CommandResult(const Json& args, CommandContext& co
 
 // Where a call waits for its turn. Calls that talk to the pedal run one after another in a queue of their
 // own, so that however many wait for the pedal, they hold none of the threads every other call needs.
-enum class Lane { Shared, Pedal };
+// Inline calls are answered on the caller's own thread (the window's main loop, the headless face's reader),
+// without a hand-off to a worker and back: only for commands that can never wait, that is, work in memory
+// alone, with no file, device or network, and no lock that anyone holds across one of those (or across a
+// pedal transfer). Each registration on this lane says why its command qualifies.
+enum class Lane { Shared, Pedal, Inline };
 
 class Registry {
   public:

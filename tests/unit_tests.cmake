@@ -50,6 +50,7 @@ vkt_test_suite(core vkt_core
   core/bytes_test.cpp
   core/channels_events_test.cpp
   core/child_process_test.cpp
+  core/command_host_test.cpp
   core/file_write_test.cpp
   core/json_parse_test.cpp
   core/logger_test.cpp

@@ -18,6 +18,9 @@ namespace vkt::core {
 // Runs `work` on the main loop, after whatever was posted before it (posts from one thread keep their
 // order). Safe from any thread; work posted after the loop has ended never runs.
 void post_to_main_loop(std::function<void()> work);
+// Whether the calling thread is the one running the main loop (the window's), where `post_to_main_loop`
+// would only put off what could be done at once.
+bool on_main_loop();
 
 class GtkDesktop : public Desktop {
   public:

@@ -162,18 +162,21 @@ void WebViewHost::handle_message(const std::string& text, const std::shared_ptr<
             args = std::move(*given);
         }
         reply->step(BridgeStep::Parsed);
-        app_.commands().call(
-            cmd->get<std::string>(), std::move(args), outbound_, [reply](const CommandResult& result) {
-                reply->step(BridgeStep::Answered);
-                // The text is made on the command's thread: a large answer costs the main loop only its
-                // hand-over to the page.
-                std::string answer = webview::answer_text(result.ok(), result.value());
-                reply->step(BridgeStep::TextMade);
-                post_to_main_loop([reply, text = std::move(answer)] {
-                    reply->step(BridgeStep::OnMainLoop);
-                    reply->send_text(text);
-                });
+        auto answer = [reply](const CommandResult& result) {
+            reply->step(BridgeStep::Answered);
+            // The text is made on the command's thread: a large answer costs the main loop only its hand-over
+            // to the page.
+            std::string answer_text = webview::answer_text(result.ok(), result.value());
+            reply->step(BridgeStep::TextMade);
+            // A refusal, and a command of the inline lane, are answered during this very call, on the main
+            // loop: the page gets the answer at once, as from a host service.
+            if (on_main_loop()) return reply->send_text(answer_text);
+            post_to_main_loop([reply, text = std::move(answer_text)] {
+                reply->step(BridgeStep::OnMainLoop);
+                reply->send_text(text);
             });
+        };
+        app_.commands().call(cmd->get<std::string>(), std::move(args), outbound_, std::move(answer));
         return;
     }
     if (auto service = message.find("host"); service != message.end() && service->is_string())

@@ -17,9 +17,14 @@ Json to_json(const DriverStatus& status) {
 void register_usb_driver_commands(core::Registry& registry) {
     using core::ArgType;
     using core::CommandResult;
-    registry.add("check_usb_drivers", {}, [](const Json&, core::CommandContext&) {
-        return CommandResult::success(to_json(usb_driver_status()));
-    });
+    // Linux needs no drivers: the status is a constant. (The installs stay on the shared lane: on a system
+    // that installs drivers they do work.)
+    registry.add(
+        "check_usb_drivers", {},
+        [](const Json&, core::CommandContext&) {
+            return CommandResult::success(to_json(usb_driver_status()));
+        },
+        core::Lane::Inline);
     registry.add("install_usb_drivers", {{"reinstall", ArgType::boolean()}, {"onEvent", ArgType::channel()}},
                  [](const Json&, core::CommandContext&) {
                      return CommandResult::success(to_json(usb_driver_status()));

@@ -43,8 +43,12 @@ void register_desktop_commands(core::Registry& registry, core::Desktop& desktop,
     registry.add("open_third_party_notices", {}, [&desktop](const Json&, CommandContext&) {
         return answer(open_third_party_notices(desktop, resource_dir()));
     });
-    registry.add("platform_info", {},
-                 [](const Json&, CommandContext&) { return CommandResult::success(platform_info()); });
+    // The system is read once, here, as the program starts: it does not change under a running program, and
+    // the answer then needs no file, so the call never waits and is answered on the caller's thread.
+    registry.add(
+        "platform_info", {},
+        [info = platform_info()](const Json&, CommandContext&) { return CommandResult::success(info); },
+        core::Lane::Inline);
 }
 
 }  // namespace vkt::services

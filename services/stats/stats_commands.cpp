@@ -64,8 +64,13 @@ void register_stats_commands(core::Registry& registry, const std::unique_ptr<Sta
     registry.add(
         "stats_set_consent", {{"on", ArgType::boolean()}},
         [&stats](const Json& args, CommandContext&) { return stats_set_consent(args, stats.get()); });
-    registry.add("stats_set_pedal", {{"pedal", stats_pedal_type().or_null()}},
-                 [&stats](const Json& args, CommandContext&) { return stats_set_pedal(args, stats.get()); });
+    // The pedal's lock is only ever held to copy or replace the record (never across the statistics file or
+    // the sender's network), so setting it never waits. stats_status is not so: the consent's lock is held
+    // while the statistics file is written.
+    registry.add(
+        "stats_set_pedal", {{"pedal", stats_pedal_type().or_null()}},
+        [&stats](const Json& args, CommandContext&) { return stats_set_pedal(args, stats.get()); },
+        core::Lane::Inline);
     registry.add(
         "stats_record_flash", {{"record", flash_record_type()}},
         [&stats](const Json& args, CommandContext&) { return stats_record_flash(args, stats.get()); });

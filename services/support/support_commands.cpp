@@ -21,9 +21,13 @@ CommandResult answer(core::Expected<Json> outcome) {
 void register_support_commands(core::Registry& registry, ServerState& server,
                                const std::unique_ptr<StatsState>& stats) {
     auto text = core::ArgType::text();
-    registry.add("support_status", {}, [](const Json&, CommandContext&) {
-        return CommandResult::success(Json{{"available", support_available()}});
-    });
+    // Only the build's server address or the environment's: nothing to wait for.
+    registry.add(
+        "support_status", {},
+        [](const Json&, CommandContext&) {
+            return CommandResult::success(Json{{"available", support_available()}});
+        },
+        core::Lane::Inline);
     registry.add("support_system_log", {},
                  [](const Json&, CommandContext&) { return answer(system_log_record(resolve_log_dir())); });
     registry.add("support_send", {{"body", text}}, [&server, &stats](const Json& args, CommandContext&) {

@@ -99,7 +99,8 @@ TEST(StdioHost, SkipsALineOverTheBoundWithAnErrorAndTakesOneOfExactlyTheBound) {
 }
 
 // 10,000 requests written at once and the input ended behind them, a tenth of them malformed in each way
-// a line can be: every one is answered once, the well-formed ones by their id.
+// a line can be: every one is answered once, the well-formed ones by their id, whether on a worker or (an
+// inline command, platform_info) by the reading thread itself, between the workers' lines.
 TEST(StdioHost, AnswersTenThousandRequestsInFlightWithMalformedLinesAmongThemBeforeItReturns) {
     const std::vector<std::string> malformed = {"not json",
                                                 "[1]",
@@ -114,7 +115,8 @@ TEST(StdioHost, AnswersTenThousandRequestsInFlightWithMalformedLinesAmongThemBef
             input += malformed[static_cast<std::size_t>(id / 10) % malformed.size()] + "\n";
             continue;
         }
-        const char* cmd = id % 3 == 0 ? "scan_for_devices" : id % 3 == 1 ? "read_live_values" : "nope";
+        const char* kinds[] = {"scan_for_devices", "read_live_values", "platform_info", "nope"};
+        const char* cmd = kinds[id % 4];
         input += Json{{"id", id}, {"cmd", cmd}}.dump() + "\n";
         expected[id] = cmd;
     }
@@ -134,6 +136,8 @@ TEST(StdioHost, AnswersTenThousandRequestsInFlightWithMalformedLinesAmongThemBef
             EXPECT_TRUE(line.contains("ok")) << line;
         } else if (cmd == "read_live_values") {
             EXPECT_EQ(line["error"], "Device not connected. Call connect_device first.");
+        } else if (cmd == "platform_info") {
+            EXPECT_EQ(line["ok"]["os"], "linux") << line;
         } else {
             EXPECT_EQ(line["error"], "command nope not found");
         }
