@@ -80,8 +80,9 @@ Json optional_ns(const std::optional<std::int64_t>& value) {
 
 // Where the time of the traced trips went, as the median of each step: from the arrival to the parsed
 // message, to the command's result (argument check, hand-offs to and from a worker, the command), to the
-// answer's text, to the main loop, to the page holding the answer; and from there to the next call's arrival
-// (the page's side: WebKit's messages both ways and the measuring script).
+// answer's text, to the main loop, to the page holding the answer (all of these together: the handler, as
+// the bare window's is timed); and from there to the next call's arrival (the page's side: WebKit's messages
+// both ways and the measuring script).
 Json step_medians(std::map<std::string, std::vector<std::int64_t>>& steps) {
     Json medians = Json::object();
     for (auto& [name, values] : steps) {
@@ -106,6 +107,7 @@ void record_trace(const BridgeTrace& trace) {
     run.steps_ns["answer_text"].push_back(*text - *answered);
     run.steps_ns["to_main_loop"].push_back(on_loop - *text);
     run.steps_ns["reply"].push_back(*sent - on_loop);
+    run.steps_ns["handler"].push_back(*sent - trace.arrived_ns);
     run.last_sent_ns = *sent;
 }
 

@@ -30,6 +30,11 @@ static gboolean in_batch = FALSE;
 static char *command = NULL; /* the measured call's text */
 static int64_t last_call_ns = -1;
 static GArray *round_trips_ns = NULL;
+/* As the program's hook splits its trips: the handler, from the arrival to the answer handed to the page,
+ * and the page's side, from there to the next call's arrival. */
+static int64_t last_answered_ns = -1;
+static GArray *handler_ns = NULL;
+static GArray *page_ns = NULL;
 
 static int64_t monotonic_ns(void) {
     struct timespec now;
@@ -60,11 +65,20 @@ static gboolean on_call(WebKitUserContentManager *manager, JSCValue *value, WebK
             int64_t trip = now - last_call_ns;
             g_array_append_val(round_trips_ns, trip);
         }
+        if (last_answered_ns >= 0) {
+            int64_t page = now - last_answered_ns;
+            g_array_append_val(page_ns, page);
+        }
         last_call_ns = now;
     }
     JSCValue *answer = jsc_value_new_string(jsc_value_get_context(value), kAnswer);
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
+    if (measured) {
+        last_answered_ns = monotonic_ns();
+        int64_t handler = last_answered_ns - now;
+        g_array_append_val(handler_ns, handler);
+    }
     return TRUE;
 }
 
@@ -83,6 +97,17 @@ static void append_ns(GString *out, const char *key, int64_t value) {
         g_string_append_printf(out, "\"%s\":%" G_GINT64_FORMAT ",", key, (gint64)value);
 }
 
+static int compare_ns(const void *a, const void *b) {
+    int64_t x = *(const int64_t *)a, y = *(const int64_t *)b;
+    return (x > y) - (x < y);
+}
+
+static int64_t median_ns(GArray *values) {
+    if (values->len == 0) return -1;
+    qsort(values->data, values->len, sizeof(int64_t), compare_ns);
+    return g_array_index(values, int64_t, values->len / 2);
+}
+
 static void finish(const char *message) {
     /* The page's figures are the value of "done" in the JSON text it sent; it is passed on as it is. */
     const char *page = strchr(message, ':');
@@ -97,7 +122,11 @@ static void finish(const char *message) {
         g_string_append_printf(out, "%s%" G_GINT64_FORMAT, i ? "," : "",
                                (gint64)g_array_index(round_trips_ns, int64_t, i));
     /* Nothing but the script calls the bare window. */
-    g_string_append(out, "],\"calls_before_first_frame\":0,\"other_calls_in_batches\":0,\"page\":");
+    g_string_append(out, "],\"step_median_ns\":{");
+    append_ns(out, "handler", median_ns(handler_ns));
+    append_ns(out, "page", median_ns(page_ns));
+    g_string_truncate(out, out->len - 1); /* the last comma */
+    g_string_append(out, "},\"calls_before_first_frame\":0,\"other_calls_in_batches\":0,\"page\":");
     if (page && page_length > 1)
         g_string_append_len(out, page + 1, (gssize)page_length - 1); /* without the closing brace */
     else
@@ -143,6 +172,7 @@ static void on_mark(WebKitUserContentManager *manager, WebKitJavascriptResult *r
     else if (g_str_has_prefix(text, "{\"mark\":\"batch-start\",")) {
         in_batch = TRUE;
         last_call_ns = -1;
+        last_answered_ns = -1;
         if (!command) command = batch_command(text);
     } else if (strcmp(text, "{\"mark\":\"batch-end\"}") == 0)
         in_batch = FALSE;
@@ -152,6 +182,8 @@ static void on_mark(WebKitUserContentManager *manager, WebKitJavascriptResult *r
 int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     round_trips_ns = g_array_new(FALSE, FALSE, sizeof(int64_t));
+    handler_ns = g_array_new(FALSE, FALSE, sizeof(int64_t));
+    page_ns = g_array_new(FALSE, FALSE, sizeof(int64_t));
 
     WebKitWebContext *context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(context, "bare", serve, NULL, NULL);

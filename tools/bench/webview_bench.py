@@ -374,7 +374,8 @@ def run_once(argv, env, timeout, log_file):
         "calls_before_first_frame": data.get("calls_before_first_frame", 0),
         "other_calls_in_batches": data.get("other_calls_in_batches", 0),
         "exit_status": process.returncode,
-        # The program's own breakdown of a measured trip (its bench hook; the bare window has none).
+        # Where a measured trip's time went (medians): the program's steps, and the bare window's handler and
+        # page side.
         "steps_us": {name: value / 1000.0 for name, value in (data.get("step_median_ns") or {}).items()},
     }
 
@@ -405,20 +406,19 @@ STEPS = [
     ("answer_text", "the answer's text"),
     ("to_main_loop", "hand-off back to the main loop"),
     ("reply", "the answer handed to the page"),
+    ("handler", "all of the above: arrival to the answer handed over"),
     ("page", "the page's side, to the next call's arrival"),
 ]
 
 
 def print_steps(runs):
-    steps = [run["steps_us"] for run in runs if run.get("steps_us")]
-    if not steps:
-        return
-    print("\nprogram's round trip by step (median of each run's medians, µs; the runs' values in brackets):")
+    print("\nround trip by step (median of each run's medians, µs; each run's in brackets):")
     for key, label in STEPS:
-        values = [step[key] for step in steps if key in step]
-        if values:
-            each = ", ".join(f"{value:.1f}" for value in values)
-            print(f"  {label:55} {statistics.median(values):7.1f}  [{each}]")
+        for name in runs:
+            values = [run["steps_us"][key] for run in runs[name] if key in run.get("steps_us", {})]
+            if values:
+                each = ", ".join(f"{value:.1f}" for value in values)
+                print(f"  {name:7} {label:52} {statistics.median(values):7.1f}  [{each}]")
 
 
 def median_of(runs, key):
@@ -597,7 +597,7 @@ def main():
         real, bare_figures, rows = summarize(runs["program"], runs["bare"])
         print()
         print_table(rows)
-        print_steps(runs["program"])
+        print_steps(runs)
         print()
         print_memory(runs["program"], runs["bare"])
         if args.json:
