@@ -105,6 +105,7 @@ vkt_test_suite(services vkt_app
   services/files_test.cpp
   services/notices_test.cpp
   services/os_version_test.cpp
+  services/painting_test.cpp
   services/platform_test.cpp
   services/server_state_test.cpp
   services/service_codes_test.cpp

@@ -23,10 +23,10 @@ void refuse(WebKitURISchemeRequest* request, const std::string& reason) {
     g_error_free(error);
 }
 
-// Called when WebKit lets go of a served file's bytes: it has copied them into the page's process by then, and
-// the program's own mapping of them is a second copy. The pages that hold nothing but this file are dropped
-// from the process; they are read-only data of the program's file, so the kernel reads them in again from
-// it should the file be served once more. A page shared with the neighbouring data stays.
+// Called when WebKit lets go of a served file's bytes: it has copied them into the page's process by then,
+// and the program's own mapping of them is a second copy. The pages that hold nothing but this file are
+// dropped from the process; they are read-only data of the program's file, so the kernel reads them in again
+// from it should the file be served once more. A page shared with the neighbouring data stays.
 void drop_served_pages(gpointer data) {
     const auto* file = static_cast<const EmbeddedFile*>(data);
     static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

@@ -12,6 +12,7 @@
 #include "core/app_identity.h"
 #include "core/expected.h"
 #include "core/logger.h"
+#include "services/desktop/painting.h"
 #include "services/desktop/window_size.h"
 
 namespace vkt::core {
@@ -82,6 +83,11 @@ int run_window_face(const Options& options) {
     // The icon the package installs under hicolor, by the name the desktop entry gives, so that the window
     // and the menu entry show the same one.
     gtk_window_set_default_icon_name(std::string(kApplicationId).c_str());
+    // Decided before GTK and WebKit start, which read it, and before the App's threads exist.
+    if (services::draws_without_compositing("/dev/dri", [](const char* name) { return g_getenv(name); })) {
+        g_setenv(services::kNoCompositingVariable, "1", FALSE);
+        log::info("app", "No GPU render node: the window draws without compositing");
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         std::cerr << "vkt-configurator: cannot open the display"

@@ -528,6 +528,10 @@ def main():
                         help="have both windows paint with Skia on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1) "
                              "instead of through GL, which without a GPU is llvmpipe and keeps what Skia holds "
                              "for the GPU in process memory")
+    parser.add_argument("--program-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="an environment variable for the program alone, for example "
+                             "WEBKIT_SKIA_ENABLE_CPU_RENDERING=0 to keep WebKit's GL painting where the program "
+                             "would paint on the CPU (repeatable)")
     parser.add_argument("--first-start", action="store_true",
                         help="measure the program as on its first start, with the usage statistics question open "
                              "over the interface (by default it starts as an owner who has answered it, as every "
@@ -563,6 +567,7 @@ def main():
             env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         if args.cpu_painting:
             env["WEBKIT_SKIA_ENABLE_CPU_RENDERING"] = "1"
+        program_env = dict(item.split("=", 1) for item in args.program_env)
         programs = {"program": [str(program), *shlex.split(args.program_args)], "bare": [str(bare)]}
         log_path = Path(work) / "programs.log"
         runs = {"program": [], "bare": []}
@@ -578,7 +583,8 @@ def main():
                 for name, argv in programs.items():
                     log_file.write(f"--- {name} run {index}\n")
                     log_file.flush()
-                    figures = run_once(argv, env, args.timeout, log_file)
+                    own_env = env if name == "bare" else {**env, **program_env}
+                    figures = run_once(argv, own_env, args.timeout, log_file)
                     log_file.flush()
                     warmup = index < args.warmup_runs
                     if not warmup:
