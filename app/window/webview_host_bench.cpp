@@ -108,7 +108,7 @@ void record_trace(const BridgeTrace& trace) {
     run.steps_ns["to_main_loop"].push_back(on_loop - *text);
     run.steps_ns["reply"].push_back(*sent - on_loop);
     run.steps_ns["handler"].push_back(*sent - trace.arrived_ns);
-    run.last_sent_ns = *sent;
+    run.last_sent_ns = sent;
 }
 
 gboolean on_stdin(gint, GIOCondition, gpointer) {
