@@ -16,7 +16,8 @@ bool has_render_node(const std::filesystem::path& dri_folder) {
 
 }  // namespace
 
-bool draws_without_compositing(const std::filesystem::path& dri_folder, const EnvironmentLookup& environment) {
+bool draws_without_compositing(const std::filesystem::path& dri_folder,
+                               const EnvironmentLookup& environment) {
     if (environment(kCpuPaintingVariable) || environment(kNoCompositingVariable)) return false;
     return !has_render_node(dri_folder);
 }
