@@ -24,10 +24,6 @@ void post_to_main_loop(std::function<void()> work) {
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-bool on_main_loop() {
-    return g_main_context_is_owner(g_main_context_default());
-}
-
 struct GtkDesktop::Waiters {
     std::mutex mutex;
     std::condition_variable answered;

@@ -18,9 +18,6 @@ namespace vkt::core {
 // Runs `work` on the main loop, after whatever was posted before it (posts from one thread keep their
 // order). Safe from any thread; work posted after the loop has ended never runs.
 void post_to_main_loop(std::function<void()> work);
-// Whether the calling thread is the one running the main loop (the window's), where `post_to_main_loop`
-// would only put off what could be done at once.
-bool on_main_loop();
 
 class GtkDesktop : public Desktop {
   public:
@@ -53,9 +50,11 @@ class GtkDesktop : public Desktop {
 
     struct Waiters;
 
-  private:
+    // Whether the calling thread is the window's, the one running the main loop, where `post_to_main_loop`
+    // would only put off what could be done at once.
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
+  private:
     std::thread::id main_thread_;
     GtkWindow* window_ = nullptr;
     std::shared_ptr<Waiters> waiters_;

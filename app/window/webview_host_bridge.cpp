@@ -162,7 +162,7 @@ void WebViewHost::handle_message(const std::string& text, const std::shared_ptr<
             args = std::move(*given);
         }
         reply->step(BridgeStep::Parsed);
-        auto answer = [reply](const CommandResult& result) {
+        auto answer = [reply, &desktop = desktop_](const CommandResult& result) {
             reply->step(BridgeStep::Answered);
             // The text is made on the command's thread: a large answer costs the main loop only its hand-over
             // to the page.
@@ -170,7 +170,7 @@ void WebViewHost::handle_message(const std::string& text, const std::shared_ptr<
             reply->step(BridgeStep::TextMade);
             // A refusal, and a command of the inline lane, are answered during this very call, on the main
             // loop: the page gets the answer at once, as from a host service.
-            if (on_main_loop()) return reply->send_text(answer_text);
+            if (desktop.on_main_thread()) return reply->send_text(answer_text);
             post_to_main_loop([reply, text = std::move(answer_text)] {
                 reply->step(BridgeStep::OnMainLoop);
                 reply->send_text(text);
