@@ -7,7 +7,7 @@ import { chmodSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync }
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { eventually, startSession, userFolders } from './support/headless.mjs';
+import { eventually, logShows, startSession, userFolders } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
 import { writeRelease } from '../../tools/maker_server/services/app_update.mjs';
 
@@ -61,7 +61,7 @@ test('offers a newer version, streams the download and reaches ready; restart in
     assert.equal(downloading[0].status.done, 0);
     assert.equal(downloading.at(-1).status.done, downloading.at(-1).status.total);
     assert.deepEqual(states(session).slice(0, 2), ['checking', 'available']);
-    assert.match(session.log(), /App update: 1\.3\.0 downloaded and verified \(300\d+ bytes\)/);
+    await logShows(session.log, /App update: 1\.3\.0 downloaded and verified \(300\d+ bytes\)/);
 
     // Restart: the AppImage is replaced in place and started with the same arguments.
     session.call('app_update_restart');
@@ -92,7 +92,7 @@ test('a tampered package is refused and nothing is installed', async () => {
     await session.call('app_update_download');
     await eventually(() => states(session).includes('refused'), 'the refused state');
     assert.deepEqual(session.events('app-update://state').at(-1).status, { state: 'refused', version: '1.3.0' });
-    assert.match(session.log(), /App update: 1\.3\.0 refused, its signature isn't VKT's: /);
+    await logShows(session.log, /App update: 1\.3\.0 refused, its signature isn't VKT's: /);
     assert.equal((await session.call('app_update_restart')).error, 'No update is ready');
     assert.equal(readFileSync(appimage, 'utf8'), '#!/bin/sh\necho old\n');
     assert.equal(await session.close(), 0);

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 
 import { programReplaying } from './support/flash_program.mjs';
-import { channel, startSession } from './support/headless.mjs';
+import { channel, logShows, startSession } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
 
 let server;
@@ -47,7 +47,7 @@ test('flashes a downloaded image with stages, progress and log lines on its chan
     assert.ok(lines.includes('Download done.'));
     assert.deepEqual(lines.filter((line) => line.startsWith('Download\t')), ['Download\t[=========================] 100%       184320 bytes']);
     assert.ok(!events.some((event) => event.kind === 'retry'));
-    assert.match(session.log(), /\[INFO\] Flashing firmware 1\.4\.0 \(.*vektorik-pedal-1\.4\.0-[0-9a-f]{12}\.bin, sha256 [0-9a-f]{64}\)/);
+    await logShows(session.log, /\[INFO\] Flashing firmware 1\.4\.0 \(.*vektorik-pedal-1\.4\.0-[0-9a-f]{12}\.bin, sha256 [0-9a-f]{64}\)/);
 
     // The pedal is free again: once it has restarted, a connection is allowed.
     assert.equal((await session.call('wait_for_pedal', { timeoutMs: 30000 })).ok, true);
@@ -74,7 +74,7 @@ test('answers a failed flash with its failure object', async () => {
     assert.equal(failed.error.message, 'More than one pedal set is connected. Unplug all but the one to update, then try again.');
     assert.equal(failed.error.inUpdateMode, false);
     assert.match(failed.error.log, /More than one DFU capable USB device found!/);
-    assert.match(session.log(), /\[ERROR\] Flashing failed \(severalPedals\), exit code Some\(74\):/);
+    await logShows(session.log, /\[ERROR\] Flashing failed \(severalPedals\), exit code Some\(74\):/);
   } finally {
     await session.close();
     flasher.remove();
@@ -97,7 +97,7 @@ test('updates the simulated pedal through its own flashing program, and it comes
     assert.equal((await session.call('connect_device', { vid: 1155, pid: 42357 })).error, undefined);
     const firmware = (await session.call('read_firmware_info')).ok;
     assert.deepEqual([firmware.major, firmware.minor, firmware.patch, firmware.buildId], [1, 4, 0, 'b7e01d40']);
-    assert.match(session.log(), /The simulated pedal installs firmware 1\.4\.0 and restarts/);
+    await logShows(session.log, /The simulated pedal installs firmware 1\.4\.0 and restarts/);
   } finally {
     await session.close();
   }

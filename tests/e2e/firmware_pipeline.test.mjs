@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 
-import { channel, startSession } from './support/headless.mjs';
+import { channel, logShows, startSession } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
 
 let server;
@@ -41,7 +41,7 @@ test('fetches the signed list and downloads a proven image from the demo server'
 
   assert.equal((await session.call('download_firmware', { sha256: 'ab'.repeat(32), onProgress: channel(2) })).error,
     "That firmware isn't in the firmware list");
-  assert.match(session.log(), /Firmware 1\.4\.0 verified and saved to /);
+  await logShows(session.log, /Firmware 1\.4\.0 verified and saved to /);
   assert.equal(await session.close(), 0);
 });
 

@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { startSession } from './support/headless.mjs';
+import { logShows, startSession } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
 
 const SHARE_CODE = /^S-[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{4}$/;
@@ -62,13 +62,13 @@ test('shares a profile as a code, opens it, deletes it, and reports a rate limit
       assert.doesNotMatch(server.log(), /keeps a profile "Rain race" from/);
       assert.equal((await session.call('stats_set_consent', { on: true })).ok, null);
       assert.match((await session.call('share_create', { kind: 'profile', pedal: null, name: 'Dry', content: {} })).ok.code, SHARE_CODE);
-      assert.match(server.log(), /keeps a profile "Dry" from [0-9a-f-]{36}\n/);
+      await logShows(server.log, /keeps a profile "Dry" from [0-9a-f-]{36}\n/);
 
       writeFileSync(path.join(folder.data, 'throttle.json'), JSON.stringify({ shares: { retryAfter: 300 } }));
       assert.deepEqual((await session.call('share_open', { code: created.code })).error,
         { kind: 'rateLimited', message: 'Too many requests from this computer; try again later', retryAfter: 300 });
     });
-    assert.match(server.log(), /shares: S-\S+ keeps a profile "Rain race"/);
+    await logShows(server.log, /shares: S-\S+ keeps a profile "Rain race"/);
   } finally {
     await server.stop();
     folder.remove();
@@ -118,7 +118,7 @@ test('fetches notices and sends diagnostics to a plain-http server on this compu
       const deleted = (await session.call('support_delete', { code: receipt.code, deleteKey: receipt.deleteKey })).ok;
       assert.deepEqual(deleted, { status: 204, body: '', retryAfter: null });
       assert.equal((await session.call('support_delete', { code: receipt.code, deleteKey: receipt.deleteKey })).ok.status, 404);
-      assert.match(session.log(), /\[vkt_configurator_lib::support\]\[INFO\] Diagnostics sent/);
+      await logShows(session.log, /\[vkt_configurator_lib::support\]\[INFO\] Diagnostics sent/);
     });
   } finally {
     await server.stop();

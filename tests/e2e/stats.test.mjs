@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { eventually, startSession, userFolders } from './support/headless.mjs';
+import { eventually, logShows, startSession, userFolders } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
 
 const INSTALL_ID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -63,8 +63,8 @@ test('the maker server answers the statistics paths with 204 and refuses malform
     assert.equal((await fetch(`${server.baseUrl}/stats/install/not-an-id`, { method: 'DELETE' })).status, 400);
 
     assert.deepEqual(await server.received(), { installs: [report], events: [events], deletions: [id] });
-    assert.match(server.log(), /stats: install report \{"installId":"0b7c3a52/);
-    assert.match(server.log(), /stats: deleted the data of 0b7c3a52-1f0e-4d6a-9c3b-2e8f5a7d9c10/);
+    await logShows(server.log, /stats: install report \{"installId":"0b7c3a52/);
+    await logShows(server.log, /stats: deleted the data of 0b7c3a52-1f0e-4d6a-9c3b-2e8f5a7d9c10/);
   } finally {
     await server.stop();
   }

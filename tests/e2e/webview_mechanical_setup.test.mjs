@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { binary } from './support/headless.mjs';
+import { binary, logShows } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
 import { answerStatsConsent } from './support/stats_consent.mjs';
 import { eventually, homeFolders, removeHome, sessionCalls, startDriver } from './support/webdriver.mjs';
@@ -64,6 +64,6 @@ describe('Mechanical Setup in the window', { timeout: 240_000 }, () => {
             slider.dispatchEvent(new PointerEvent('pointerup', { bubbles: true }));`);
         await eventually('the chart for 36 mm of leverage', async () => (await chartPath()) !== before, 30_000);
         assert.equal(await page.execute("return document.querySelector('[data-testid=pedal-brake] [data-testid=value-BJ]').textContent;"), '36.0 mm');
-        assert.match(server.log(), /POST \/configurator\/v1\/brake\/solve 200/);
+        await logShows(server.log, /POST \/configurator\/v1\/brake\/solve 200/);
     });
 });

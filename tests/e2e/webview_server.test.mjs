@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { binary } from './support/headless.mjs';
+import { binary, logShows } from './support/headless.mjs';
 import { startMakerServer } from './support/maker_server.mjs';
 import { eventually, homeFolders, removeHome, sessionCalls, startDriver } from './support/webdriver.mjs';
 import { answerStatsConsent } from './support/stats_consent.mjs';
@@ -59,10 +59,10 @@ describe('the window with the demo maker server over HTTPS', { timeout: 240_000 
             .catch((error) => {
                 throw driver.withOutput(error);
             });
-        assert.match(log(), /\[Configurator\] VKT server answers \(model [^)]+\)/);
+        await logShows(log, /\[Configurator\] VKT server answers \(model [^)]+\)/);
         assert.doesNotMatch(log(), /VKT server unavailable/);
-        assert.match(server.log(), /GET \/configurator\/v1\/meta 200/);
-        assert.match(log(), /The window trusts the certificate in .+ for 127\.0\.0\.1 \(set by VKT_SERVER_CA\)/);
+        await logShows(server.log, /GET \/configurator\/v1\/meta 200/);
+        await logShows(log, /The window trusts the certificate in .+ for 127\.0\.0\.1 \(set by VKT_SERVER_CA\)/);
     });
 
     it('still refuses that certificate on another host, and another certificate on the same host', async () => {

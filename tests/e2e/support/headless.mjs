@@ -1,5 +1,6 @@
 // The real program in the headless face, for end-to-end tests: a session sends requests as JSON lines and
 // collects answers by id, channel messages by channel number and events by name.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -91,4 +92,12 @@ export async function eventually(check, what, timeoutMs = 10000) {
     if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
+}
+
+// The log comes on stderr and answers on stdout, two pipes read independently: a line the program wrote
+// before it answered may still be on its way when the answer arrives. Waits for a line matching `pattern`
+// in `log()`, and fails with the whole log if none comes.
+export async function logShows(log, pattern, timeoutMs = 5000) {
+  await eventually(() => pattern.test(log()), `a log line matching ${pattern}`, timeoutMs).catch(() => {});
+  assert.match(log(), pattern);
 }
