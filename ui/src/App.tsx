@@ -33,7 +33,7 @@ export const routes: RouteObject[] = [
       { path: 'beta', element: <BetaPage /> },
     ],
   },
-  // Anything else, including the program's own start page "/index.html".
+  // Anything else. (The program's start page, "/index.html", is taken to "/" before the router starts.)
   { path: '*', element: <Navigate to="/" replace /> },
 ];
 

@@ -10,8 +10,16 @@ import { prefetchLazyParts } from './components/lazyPart';
 import { applyStoredTheme } from './components/theme';
 import { installLogCapture } from './lib/logCapture';
 
+// For the window benchmark's start-up phases, with the script's own first mark (vite.config.ts).
+performance.mark('vkt-modules-set-up');
 installLogCapture();
 applyStoredTheme();
+
+// The program opens its start page, /index.html, which the router would answer with a redirect to "/": that
+// renders the first page only in a later transition, and the window drew empty frames meanwhile.
+if (window.location.pathname === '/index.html') {
+  window.history.replaceState(window.history.state, '', `/${window.location.search}${window.location.hash}`);
+}
 
 const root = document.getElementById('root');
 if (!root) throw new Error('index.html lacks the #root element');
@@ -27,4 +35,5 @@ flushSync(() =>
   ),
 );
 
+performance.mark('vkt-first-render');
 prefetchLazyParts();

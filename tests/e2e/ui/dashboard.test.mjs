@@ -31,6 +31,20 @@ describe('with the simulated pedal', () => {
   });
   after(async () => harness?.stop());
 
+  test('opened at the program\'s start page, draws Setup in the script\'s own first render', async () => {
+    const { page } = harness;
+    // What the page holds when its scripts have run (before DOMContentLoaded): a redirect would leave it
+    // empty until a later render, and the window would draw empty frames meanwhile.
+    await page.addInitScript(() => {
+      document.addEventListener('DOMContentLoaded', () => {
+        window.__atContentLoaded = { path: location.pathname, content: !!document.querySelector('[data-testid="connect"]') };
+      });
+    });
+    await harness.open('/index.html');
+    await page.getByTestId('connect').waitFor(TIMEOUT);
+    assert.deepEqual(await page.evaluate(() => window.__atContentLoaded), { path: '/', content: true });
+  });
+
   test('connects from Setup, shows the profile and moving meters', async () => {
     const { page } = harness;
     await toDashboard(harness);
