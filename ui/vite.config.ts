@@ -13,6 +13,9 @@ export default defineConfig({
   build: {
     // The preload polyfill is an inline script, which the page's content security policy refuses.
     modulePreload: { polyfill: false },
+    // A User Timing mark as each script file starts to run: the window benchmark splits the first page's
+    // start-up into fetching and parsing the script, setting up its modules and rendering.
+    rollupOptions: { output: { banner: 'performance.mark("vkt-script-parsed");' } },
   },
   test: {
     environment: 'jsdom',

@@ -42,6 +42,9 @@ struct BenchRun {
     std::optional<std::int64_t> document_ns;
     std::optional<std::int64_t> content_ns;
     std::optional<std::int64_t> first_frame_ns;
+    // The window process's CPU time, all its threads, when the first frame was drawn: what the program's own
+    // start-up took from the cores the web process needs meanwhile.
+    std::optional<std::int64_t> first_frame_process_cpu_ns;
     bool in_batch = false;
     std::string command;  // the measured call's text; the interface's own calls are not timed
     std::optional<std::int64_t> last_call_ns;
@@ -122,6 +125,7 @@ void finish(Json page) {
                  {"document_ns", optional_ns(run.document_ns)},
                  {"content_ns", optional_ns(run.content_ns)},
                  {"first_frame_ns", optional_ns(run.first_frame_ns)},
+                 {"first_frame_process_cpu_ns", optional_ns(run.first_frame_process_cpu_ns)},
                  {"round_trip_ns", run.round_trips_ns},
                  {"calls_before_first_frame", run.calls_before_first_frame},
                  {"other_calls_in_batches", run.other_calls_in_batches},
@@ -160,6 +164,7 @@ void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
         run.content_ns = now;
     } else if (mark == "first-frame") {
         run.first_frame_ns = now;
+        run.first_frame_process_cpu_ns = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
     } else if (mark == "batch-start") {
         run.in_batch = true;
         run.command = message.value("command", std::string());

@@ -26,6 +26,7 @@ static int64_t attached_ns = -1;
 static int64_t document_ns = -1;
 static int64_t content_ns = -1;
 static int64_t first_frame_ns = -1;
+static int64_t first_frame_process_cpu_ns = -1;
 static gboolean in_batch = FALSE;
 static char *command = NULL; /* the measured call's text */
 static int64_t last_call_ns = -1;
@@ -117,6 +118,7 @@ static void finish(const char *message) {
     append_ns(out, "document_ns", document_ns);
     append_ns(out, "content_ns", content_ns);
     append_ns(out, "first_frame_ns", first_frame_ns);
+    append_ns(out, "first_frame_process_cpu_ns", first_frame_process_cpu_ns);
     g_string_append(out, "\"round_trip_ns\":[");
     for (guint i = 0; i < round_trips_ns->len; i++)
         g_string_append_printf(out, "%s%" G_GINT64_FORMAT, i ? "," : "",
@@ -167,8 +169,12 @@ static void on_mark(WebKitUserContentManager *manager, WebKitJavascriptResult *r
         document_ns = now;
     else if (strcmp(text, "{\"mark\":\"content\"}") == 0)
         content_ns = now;
-    else if (strcmp(text, "{\"mark\":\"first-frame\"}") == 0)
+    else if (strcmp(text, "{\"mark\":\"first-frame\"}") == 0) {
         first_frame_ns = now;
+        struct timespec cpu;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        first_frame_process_cpu_ns = (int64_t)cpu.tv_sec * 1000000000 + cpu.tv_nsec;
+    }
     else if (g_str_has_prefix(text, "{\"mark\":\"batch-start\",")) {
         in_batch = TRUE;
         last_call_ns = -1;

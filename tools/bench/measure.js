@@ -86,6 +86,14 @@
     startup.secondFrameTime = await frame();
     startup.secondFrameCallback = performance.now();
     mark({ mark: "first-frame" });
+    // The page's own start-up phases, on the same clock: the document parsed, and the program's interface's
+    // marks (the bare page has none).
+    const navigation = performance.getEntriesByType("navigation")[0];
+    if (navigation) startup.documentParsed = navigation.domInteractive;
+    for (const name of ["vkt-script-parsed", "vkt-modules-set-up", "vkt-first-render"]) {
+      const entry = performance.getEntriesByName(name)[0];
+      if (entry) startup[name] = entry.startTime;
+    }
 
     // Whatever the interface does on its own at start is over before the calls are timed.
     await sleep(CONFIG.settleMs);

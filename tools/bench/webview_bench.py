@@ -45,7 +45,7 @@ REPO = Path(__file__).resolve().parents[2]
 BENCH_DIR = Path(__file__).resolve().parent
 LINE_PREFIX = "vkt-bench "
 
-GOAL_STARTUP_RATIO = 1.3
+GOAL_STARTUP_RATIO = 1.2
 GOAL_MEDIAN_RATIO = 1.15
 GOAL_P99_RATIO = 1.3
 GOAL_EXTRA_MIB = 40.0
@@ -351,11 +351,22 @@ def run_once(argv, env, timeout, log_file):
     def page_interval(start, end):
         return startup[end] - startup[start] if start in startup and end in startup else None
 
+    document_ms = since_spawn("document_ns")
     return {
         "startup_ms": (data["first_frame_ns"] - started_ns) / 1e6,
+        # The page clock starts with the navigation; its start on the harness's clock follows from the document
+        # mark, which both clocks took.
+        "navigation_ms": document_ms - startup["document"] if document_ms and "document" in startup else None,
         "setup_ms": since_spawn("attached_ns"),
-        "document_ms": since_spawn("document_ns"),
+        "startup_cpu_ms": data["first_frame_process_cpu_ns"] / 1e6 if data.get("first_frame_process_cpu_ns") else None,
+        "document_ms": document_ms,
         "content_ms": since_spawn("content_ns"),
+        "page_parsed_ms": startup.get("documentParsed"),
+        "page_script_parsed_ms": startup.get("vkt-script-parsed"),
+        "page_modules_ms": startup.get("vkt-modules-set-up"),
+        "page_render_ms": startup.get("vkt-first-render"),
+        "page_document_end_ms": startup.get("document"),
+        "page_content_ms": startup.get("content"),
         "content_to_frame_ms": page_interval("content", "firstFrameCallback"),
         "frame_to_frame_ms": page_interval("firstFrameCallback", "secondFrameCallback"),
         "busy_before_frame_ms": busy_before_frame(startup),
@@ -383,9 +394,17 @@ def run_once(argv, env, timeout, log_file):
 FIGURES = [
     # key, label, format
     ("startup_ms", "start-up to first frame (ms)", "{:.0f}"),
+    ("startup_cpu_ms", "  the window process's CPU time until then, all threads (ms)", "{:.0f}"),
     ("setup_ms", "  to the web view's creation (ms)", "{:.0f}"),
+    ("navigation_ms", "  to the page's navigation start (ms)", "{:.0f}"),
     ("document_ms", "  to the page's document parsed (ms)", "{:.0f}"),
     ("content_ms", "  to the page's content (ms)", "{:.0f}"),
+    ("page_parsed_ms", "  page clock: the document parsed (ms)", "{:.0f}"),
+    ("page_script_parsed_ms", "  page clock: the interface's script fetched and parsed (ms)", "{:.0f}"),
+    ("page_modules_ms", "  page clock: its modules set up (ms)", "{:.0f}"),
+    ("page_render_ms", "  page clock: its first page rendered (ms)", "{:.0f}"),
+    ("page_document_end_ms", "  page clock: the document's end, the measuring script runs (ms)", "{:.0f}"),
+    ("page_content_ms", "  page clock: the content seen (ms)", "{:.0f}"),
     ("content_to_frame_ms", "  content to the first frame's callbacks, page clock (ms)", "{:.0f}"),
     ("busy_before_frame_ms", "    of which the page's main thread was busy (ms)", "{:.0f}"),
     ("native_busy_before_frame_ms", "    the program's main thread on the CPU meanwhile (ms)", "{:.0f}"),
