@@ -38,7 +38,8 @@ describe('shell', () => {
 
   it('lists the sidebar entries, marks the current one and collapses with Ctrl+B', async () => {
     open('/dashboard/travel');
-    const sidebar = screen.getByTestId('sidebar');
+    // The dashboard's layout comes in its own script file.
+    const sidebar = await screen.findByTestId('sidebar');
     const links = within(sidebar).getAllByRole('link');
     // Mechanical Setup shows only while the configurator server answers; here it does not.
     expect(links.map((link) => link.textContent)).toEqual(['Calibration & Curves', 'Travel Analyzer (Beta)', 'System & Diagnostics']);

@@ -1,15 +1,22 @@
-import { useState } from 'react';
+import { Suspense, useState } from 'react';
 import { createBrowserRouter, Navigate, RouterProvider, type RouteObject } from 'react-router-dom';
 
 import { lazyPart } from './components/lazyPart';
 import { PageErrorBoundary } from './components/PageErrorBoundary';
 import { ThemeProvider } from './components/theme';
 import { StatsConsentDialog } from './components/UsageStats';
-import { DashboardPage } from './features/dashboard/DashboardPage';
-import { DashboardLayout } from './features/layout/DashboardLayout';
 import { SetupPage } from './features/setup/SetupPage';
 
-// The first visit opens Setup and then the dashboard; the other pages come in their own files.
+// Only Setup, the first page, is in the first script file, so that the window's first frame waits for no more
+// than it shows. The dashboard and the other pages come in their own files, fetched ahead once that frame is
+// drawn, the dashboard first; a navigation to one that is not in yet stays on the page it leaves until it is
+// (the router's navigations are transitions).
+const DashboardLayout = lazyPart(() =>
+  import('./features/layout/DashboardLayout').then((m) => ({ default: m.DashboardLayout })),
+);
+const DashboardPage = lazyPart(() =>
+  import('./features/dashboard/DashboardPage').then((m) => ({ default: m.DashboardPage })),
+);
 const TravelPage = lazyPart(() => import('./features/travel/TravelPage').then((m) => ({ default: m.TravelPage })));
 const SystemPage = lazyPart(() => import('./features/system/SystemPage').then((m) => ({ default: m.SystemPage })));
 const BetaPage = lazyPart(() => import('./features/beta/BetaPage'));
@@ -25,7 +32,11 @@ export const routes: RouteObject[] = [
   },
   {
     path: '/dashboard',
-    element: <DashboardLayout />,
+    element: (
+      <Suspense fallback={null}>
+        <DashboardLayout />
+      </Suspense>
+    ),
     children: [
       { index: true, element: <DashboardPage /> },
       { path: 'travel', element: <TravelPage /> },
