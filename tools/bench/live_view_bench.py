@@ -50,7 +50,7 @@ import threading
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from webview_bench import LINE_PREFIX, REPO, fail, percentile, start_xvfb  # noqa: E402
+from webview_bench import LINE_PREFIX, REPO, answer_statistics_question, fail, percentile, start_xvfb  # noqa: E402
 
 BENCH_DIR = Path(__file__).resolve().parent
 GOAL_FPS_RATIO = 0.98
@@ -261,6 +261,9 @@ def main():
                         help="CSS added to the page before measuring, to see what a part of the look costs")
     parser.add_argument("--webkit-default", action="store_true",
                         help="leave WebKitGTK's compositing mode as it is (under Xvfb it hardly draws frames)")
+    parser.add_argument("--first-start", action="store_true",
+                        help="measure as on the program's first start, with the usage statistics question open over "
+                             "the dashboard (by default it starts as an owner who has answered it)")
     parser.add_argument("--json", help="also write every run's figures to this file")
     parser.add_argument("--keep-logs", action="store_true", help="keep the program's output (path printed)")
     args = parser.parse_args()
@@ -279,6 +282,9 @@ def main():
                                  ("XDG_STATE_HOME", "state"), ("XDG_CONFIG_HOME", "config")):
             env[variable] = os.path.join(work, folder)
             os.makedirs(env[variable], exist_ok=True)
+        if not args.first_start:
+            # Its dialog and the overlay under it would stay over the dashboard for the whole run.
+            answer_statistics_question(env["XDG_DATA_HOME"])
         env.update(DISPLAY=display, GDK_BACKEND="x11", VKT_BENCH="1", VKT_BENCH_SCRIPT=str(script))
         if not args.webkit_default:
             # Without a GPU, WebKitGTK 2.50's default drawing path under Xvfb draws only a few frames a

@@ -97,6 +97,14 @@ def measuring_script(source, out_dir, args):
     return path
 
 
+def answer_statistics_question(data_home):
+    """Starts the program as an owner who has answered the usage statistics question, as every start after the
+    first does: without it the question's dialog stays open over the interface."""
+    answered = Path(data_home) / "com.vektorik.configurator" / "usage-statistics.json"
+    answered.parent.mkdir(parents=True, exist_ok=True)
+    answered.write_text('{"consent": false}\n')
+
+
 def parent_map():
     parents = {}
     for entry in os.listdir("/proc"):
@@ -577,9 +585,7 @@ def main():
             os.makedirs(env[variable], exist_ok=True)
         if not args.first_start:
             # The question's dialog and its overlay are layers of their own, several MiB of a first start only.
-            answered = Path(env["XDG_DATA_HOME"]) / "com.vektorik.configurator" / "usage-statistics.json"
-            answered.parent.mkdir(parents=True, exist_ok=True)
-            answered.write_text('{"consent": false}\n')
+            answer_statistics_question(env["XDG_DATA_HOME"])
         env.update(DISPLAY=display, GDK_BACKEND="x11", VKT_BENCH="1", VKT_BENCH_HOLD="1",
                    VKT_BENCH_SCRIPT=str(script))
         if args.no_compositing:
