@@ -149,6 +149,7 @@ WebKitWebView* WebViewHost::create_view(bool controlled_by_automation) {
                      this);
     g_signal_connect(view, "load-changed", G_CALLBACK(&WebViewHost::on_load_changed), this);
     link_->view = view;
+    watch_bench_drawing(GTK_WIDGET(view));
     return view;
 }
 

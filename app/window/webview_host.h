@@ -38,6 +38,9 @@ std::string answer_text(bool ok, const Json& value);
 // Off unless VKT_BENCH=1: injects the measuring script of tools/bench/ and prints its figures. Attached
 // before the bridge's handler, so that it sees each call first.
 void attach_bench_hook(WebKitUserContentManager* manager);
+// With the hook on, counts what the web view draws in the window (the area of each draw's clip), for the
+// page's phases: how much of the window each frame repaints.
+void watch_bench_drawing(GtkWidget* view);
 
 // The steps of a measured bridge call after its arrival, stamped for the benchmark's breakdown of a round
 // trip: the message parsed, the command's result in hand, its answer text made, the answer back on the main

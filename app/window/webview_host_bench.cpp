@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -57,6 +56,9 @@ struct BenchRun {
     std::shared_ptr<BridgeTrace> arriving;
     std::optional<std::int64_t> last_sent_ns;
     std::map<std::string, std::vector<std::int64_t>> steps_ns;
+    // What the web view has drawn in the window so far: the pixels of its draws' clips.
+    std::int64_t drawn_px = 0;
+    std::int64_t view_px = 0;
     // Named phases of the page's own choosing: wall time and the main thread's CPU time at their start and
     // end (the marks arrive on the main thread), to see what a phase costs the thread that runs the window.
     Json phases = Json::object();
@@ -177,6 +179,8 @@ void on_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
         Json& phase = run.phases[message.value("phase", std::string())];
         phase[std::string(edge) + "_ns"] = now;
         phase[std::string(edge) + "_main_thread_cpu_ns"] = clock_ns(CLOCK_THREAD_CPUTIME_ID);
+        phase[std::string(edge) + "_drawn_px"] = run.drawn_px;
+        phase["view_px"] = run.view_px;
     }
 }
 
@@ -204,7 +208,32 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     return FALSE;
 }
 
+// Runs before the view's own drawing and lets it draw.
+gboolean on_draw(GtkWidget* view, cairo_t* cairo, gpointer) {
+    BenchRun& run = bench_run();
+    cairo_rectangle_list_t* rectangles = cairo_copy_clip_rectangle_list(cairo);
+    if (rectangles->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < rectangles->num_rectangles; ++i) {
+            const cairo_rectangle_t& rectangle = rectangles->rectangles[i];
+            run.drawn_px += static_cast<std::int64_t>(rectangle.width * rectangle.height);
+        }
+    }
+    cairo_rectangle_list_destroy(rectangles);
+    run.view_px = static_cast<std::int64_t>(gtk_widget_get_allocated_width(view)) *
+                  gtk_widget_get_allocated_height(view);
+    return FALSE;
+}
+
+bool bench_on() {
+    const char* enabled = std::getenv("VKT_BENCH");
+    return enabled && std::string_view(enabled) == "1";
+}
+
 }  // namespace
+
+void watch_bench_drawing(GtkWidget* view) {
+    if (bench_on()) g_signal_connect(view, "draw", G_CALLBACK(&on_draw), nullptr);
+}
 
 std::shared_ptr<BridgeTrace> bench_trace_call() {
     return std::exchange(bench_run().arriving, nullptr);
@@ -217,8 +246,7 @@ void bench_step(BridgeTrace* trace, BridgeStep step) {
 }
 
 void attach_bench_hook(WebKitUserContentManager* manager) {
-    const char* enabled = std::getenv("VKT_BENCH");
-    if (!enabled || std::string_view(enabled) != "1") return;
+    if (!bench_on()) return;
     // How long the program takes to come this far, just before its web view is made, is a figure too.
     bench_run().attached_ns = monotonic_ns();
     const char* path = std::getenv("VKT_BENCH_SCRIPT");

@@ -166,6 +166,13 @@ def main_thread_share(phase):
     return (phase["end_main_thread_cpu_ns"] - phase["start_main_thread_cpu_ns"]) / wall if wall else 0.0
 
 
+def drawn_share(phase, frames):
+    """How much of the view the window redrew per frame of the phase, as a share of the view's area."""
+    if "end_drawn_px" not in phase or not phase.get("view_px") or len(frames) < 2:
+        return None
+    return (phase["end_drawn_px"] - phase["start_drawn_px"]) / phase["view_px"] / (len(frames) - 1)
+
+
 def figures_of(page):
     live, control = page["live"], page["control"]
     phases = page["phases"]
@@ -182,6 +189,8 @@ def figures_of(page):
     }
     figures.update(live_figures(live, frame_ms))
     figures["main_thread_live"] = main_thread_share(phases["live"])
+    figures["drawn_live"] = drawn_share(phases["live"], live["frames"])
+    figures["drawn_control"] = drawn_share(phases["control"], control["frames"])
     figures["main_thread_control"] = main_thread_share(phases["control"])
     # What one poll costs the main thread beyond drawing: its share of the difference between the phases.
     extra_ms_per_s = (figures["main_thread_live"] - figures["main_thread_control"]) * 1000.0
@@ -192,6 +201,7 @@ def figures_of(page):
         figures["bare_ratio"] = live_fps / bare_fps if bare_fps else 0.0
         figures["control_bare_ratio"] = control_fps / bare_fps if bare_fps else 0.0
         figures["main_thread_bare"] = main_thread_share(phases["bare"])
+        figures["drawn_bare"] = drawn_share(phases["bare"], page["bare"]["frames"])
     if page.get("drag"):
         figures.update(drag_figures(page["drag"], live_fps))
         figures["main_thread_drag"] = main_thread_share(phases["drag"])
@@ -236,6 +246,9 @@ ROWS = [
     ("main_thread_live", "program main thread busy, live", "{:.1%}", "", None),
     ("main_thread_control", "program main thread busy, control", "{:.1%}", "", None),
     ("main_thread_bare", "program main thread busy, bare page", "{:.1%}", "", None),
+    ("drawn_live", "window area redrawn per frame, live", "{:.1%}", "", None),
+    ("drawn_control", "window area redrawn per frame, control", "{:.1%}", "", None),
+    ("drawn_bare", "window area redrawn per frame, bare page", "{:.1%}", "", None),
     ("main_thread_us_per_poll", "  main thread per poll, live minus control (µs)", "{:.0f}", "", None),
     ("drag_fps", "frames per second, dragging a node over the live view", "{:.1f}", "", None),
     ("drag_ratio", "dragging / live", "{:.3f}", f"≥ {GOAL_DRAG_RATIO}", lambda v, f: v >= GOAL_DRAG_RATIO),
