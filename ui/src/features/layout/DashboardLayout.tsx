@@ -80,7 +80,10 @@ export function DashboardLayout() {
                 <div className="flex min-w-0 flex-1 flex-col">
                   <Header onToggleSidebar={toggleSidebar} />
                   <NoticesWithUpdate />
-                  <main className="min-h-0 flex-1 overflow-y-auto">
+                  {/* Its size comes from the window, never from its content, so it contains its layout and paint:
+                      a live reading's new text is laid out within it, and WebKit, drawing without compositing,
+                      no longer repaints the sidebar with every frame of the live view. */}
+                  <main className="min-h-0 flex-1 overflow-y-auto [contain:strict]">
                     <Page />
                   </main>
                 </div>
