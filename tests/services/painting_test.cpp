@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintingCase{"RenderNode", {"card0", "renderD128"}, {}, false},
                       PaintingCase{"OwnerChoseCpuPainting", {}, {{kCpuPaintingVariable, "0"}}, false},
                       PaintingCase{"OwnerTurnedCompositingOff", {}, {{kNoCompositingVariable, "1"}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vkt::services
