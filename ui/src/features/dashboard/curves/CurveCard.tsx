@@ -9,10 +9,12 @@ import { GRID_STEPS, linePath } from './geometry';
 // The card may be trusted again only after the signal has been back this long.
 export const SIGNAL_RETURN_MS = 1000;
 
-// The curve on its own, drawn again only when the curve changes.
+// The curve on its own, drawn again only when the curve changes. Its height follows from its width and the
+// square view box, not a percentage of the square around it: WebKit lays a percentage-high SVG out again, and
+// repaints it, with every layout of the page above it, such as a live reading's new text.
 const CurveThumbnail = memo(function CurveThumbnail({ points }: { points: readonly number[] }) {
   return (
-    <svg viewBox="0 0 100 100" className="size-full overflow-visible" aria-hidden>
+    <svg viewBox="0 0 100 100" className="h-auto w-full overflow-visible" aria-hidden>
       {GRID_STEPS.filter((step) => step % 20 === 0).map((step) => (
         <g key={step} className="stroke-foreground/10" vectorEffect="non-scaling-stroke">
           <line x1={step} x2={step} y1={0} y2={100} vectorEffect="non-scaling-stroke" />
