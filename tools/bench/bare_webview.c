@@ -37,10 +37,14 @@ static int64_t last_answered_ns = -1;
 static GArray *handler_ns = NULL;
 static GArray *page_ns = NULL;
 
-static int64_t monotonic_ns(void) {
+static int64_t clock_ns(clockid_t clock) {
     struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+static int64_t monotonic_ns(void) {
+    return clock_ns(CLOCK_MONOTONIC);
 }
 
 static void serve(WebKitURISchemeRequest *request, gpointer data) {
@@ -171,9 +175,7 @@ static void on_mark(WebKitUserContentManager *manager, WebKitJavascriptResult *r
         content_ns = now;
     else if (strcmp(text, "{\"mark\":\"first-frame\"}") == 0) {
         first_frame_ns = now;
-        struct timespec cpu;
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        first_frame_process_cpu_ns = (int64_t)cpu.tv_sec * 1000000000 + cpu.tv_nsec;
+        first_frame_process_cpu_ns = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
     }
     else if (g_str_has_prefix(text, "{\"mark\":\"batch-start\",")) {
         in_batch = TRUE;
